@@ -7,8 +7,9 @@
 
 namespace morvane {
 
-// A local wall-clock date and time without zone, in whole seconds.
-using LocalDateTime = std::chrono::local_seconds;
+// A local wall-clock date and time without zone. Microseconds keep a fraction of a second that a
+// file may hold and still span far more years than any timer needs (about 292,000 either way).
+using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
 
 enum class Repeat { Once, Daily, Weekdays, Weekly };
 enum class TimerStatus { Scheduled, Recording, Done, Missed, Failed };
