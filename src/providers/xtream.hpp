@@ -1,0 +1,46 @@
+#pragma once
+// The client of the Xtream Codes player API: server addresses, request and stream addresses with
+// percent-encoded credentials, one request with its JSON answer, and the account check.
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "model/library.hpp"
+#include "providers/xtream_json.hpp"
+
+namespace morvane {
+
+inline constexpr const char* kXtreamUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
+
+// Trimmed, trailing slashes removed, letter case kept; refused without an http or https scheme.
+Result<std::string> normalize_server_url(std::string_view typed);
+
+// Unreserved ASCII (A-Z a-z 0-9 - . _ ~) is kept; every other byte becomes %XX (upper-case hex).
+std::string percent_encode(std::string_view text);
+
+// "{server}/{kind}/{user}/{password}/{stream_id}.{extension}". The server is trimmed of spaces and
+// trailing slashes; every other part is percent-encoded, so a server-sent id cannot change the path.
+std::string xtream_stream_url(std::string_view server, std::string_view kind, std::string_view username,
+                              std::string_view password, std::string_view stream_id,
+                              std::string_view extension);
+
+// "{server}/player_api.php?username=..&password=..[&action=..]{extra}" for a normalised server.
+// The extra part must already be encoded by the caller (see xtream_query_param).
+std::string xtream_api_url(std::string_view server, std::string_view username, std::string_view password,
+                           std::string_view action, std::string_view extra);
+
+// "&{name}={percent-encoded value}", for the extra part of a request.
+std::string xtream_query_param(std::string_view name, std::string_view value);
+
+// One GET of player_api.php (60 s, 5 redirects, gzip) and its answer read whole as JSON.
+Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action,
+                                    std::string_view extra);
+
+// The account check's texts from an account answer: "Login successful." with its expiry and
+// connection parts, or the failure text as the error.
+Result<std::string> xtream_account_text(simdjson::dom::element answer);
+
+// xtream_request with no action, then xtream_account_text.
+Result<std::string> check_xtream_account(const Provider& provider);
+
+}  // namespace morvane

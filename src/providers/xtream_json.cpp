@@ -1,0 +1,194 @@
+#include "providers/xtream_json.hpp"
+
+#include <charconv>
+
+namespace morvane {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+// The tree parser reports what went wrong but not where, so on failure the same text is walked
+// again with the on-demand parser, which stops at the token it could not read.
+simdjson::error_code walk_value(od::value value) {
+    od::json_type type;
+    if (auto e = value.type().get(type)) return e;
+    switch (type) {
+    case od::json_type::array: {
+        od::array array;
+        if (auto e = value.get_array().get(array)) return e;
+        for (auto element : array) {
+            od::value child;
+            if (auto e = element.get(child)) return e;
+            if (auto e = walk_value(child)) return e;
+        }
+        return simdjson::SUCCESS;
+    }
+    case od::json_type::object: {
+        od::object object;
+        if (auto e = value.get_object().get(object)) return e;
+        for (auto member : object) {
+            od::field field;
+            if (auto e = std::move(member).get(field)) return e;
+            std::string_view key;
+            if (auto e = field.unescaped_key().get(key)) return e;
+            if (auto e = walk_value(field.value())) return e;
+        }
+        return simdjson::SUCCESS;
+    }
+    case od::json_type::number: {
+        od::number number;
+        return value.get_number().get(number);
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text);
+    }
+    case od::json_type::boolean: {
+        bool flag;
+        return value.get_bool().get(flag);
+    }
+    case od::json_type::null: {
+        bool is_null = false;
+        if (auto e = value.is_null().get(is_null)) return e;
+        return is_null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    }
+    }
+    return simdjson::INCORRECT_TYPE;
+}
+
+struct Stop {
+    std::size_t offset;
+    simdjson::error_code code;
+};
+
+// The first control character inside a string, for the one stage-1 error that has a place.
+std::size_t first_unescaped_control(std::string_view body) {
+    bool in_string = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(body[i]);
+        if (!in_string) {
+            in_string = c == '"';
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            in_string = false;
+        } else if (c < 0x20) {
+            return i;
+        }
+    }
+    return body.size();
+}
+
+Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
+    if (tree_error == simdjson::EMPTY || tree_error == simdjson::UNCLOSED_STRING) {
+        return {body.size(), tree_error};
+    }
+    if (tree_error == simdjson::UNESCAPED_CHARS) return {first_unescaped_control(body), tree_error};
+
+    // Wrapped in an array so that a scalar at the top and trailing text walk like any element.
+    std::string wrapped;
+    wrapped.reserve(body.size() + 2);
+    wrapped.append("[").append(body).append("]");
+    simdjson::padded_string padded(wrapped);
+    od::parser parser;
+    od::document doc;
+    simdjson::error_code error = parser.iterate(padded).get(doc);
+    bool trailing = false;
+    if (!error) {
+        od::array top;
+        error = doc.get_array().get(top);
+        if (!error) {
+            int index = 0;
+            for (auto element : top) {
+                if (index++ == 1) {
+                    trailing = true;
+                    break;
+                }
+                od::value value;
+                if ((error = element.get(value))) break;
+                if ((error = walk_value(value))) break;
+            }
+        }
+    }
+    const char* where = nullptr;
+    if (doc.current_location().get(where) || where == nullptr) return {body.size(), tree_error};
+    std::size_t offset = static_cast<std::size_t>(where - padded.data());
+    offset = offset == 0 ? 0 : offset - 1;
+    if (offset >= body.size()) return {body.size(), simdjson::INCOMPLETE_ARRAY_OR_OBJECT};
+    if (trailing) return {offset, simdjson::TRAILING_CONTENT};
+    if (!error) return {body.size(), tree_error};
+    return {offset, tree_error};
+}
+
+std::string describe(std::string_view body, Stop stop) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < stop.offset && i < body.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(body[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    std::string_view message = simdjson::error_message(stop.code);
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.remove_suffix(1);
+    return std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+template <typename Int>
+std::optional<Int> parse_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+    }
+    Int value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<JsonDocument> parse_json_answer(std::string_view body) {
+    if (!simdjson::validate_utf8(body.data(), body.size())) {
+        return make_error("stream did not contain valid UTF-8");
+    }
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::element root;
+    if (auto error = parser->parse(body.data(), body.size(), true).get(root)) {
+        return make_error("The server sent something unexpected: " + describe(body, locate_error(body, error)));
+    }
+    return JsonDocument(std::move(parser), root);
+}
+
+std::string json_field_text(simdjson::dom::element value, std::string_view key) {
+    simdjson::dom::object object;
+    if (value.get_object().get(object)) return {};
+    simdjson::dom::element field;
+    if (object.at_key(key).get(field)) return {};
+    switch (field.type()) {
+    case simdjson::dom::element_type::BOOL:
+        return bool(field.get_bool()) ? "true" : "false";
+    case simdjson::dom::element_type::INT64:
+        return std::to_string(std::int64_t(field.get_int64()));
+    case simdjson::dom::element_type::UINT64:
+        return std::to_string(std::uint64_t(field.get_uint64()));
+    case simdjson::dom::element_type::DOUBLE: {
+        char buffer[64];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, double(field.get_double()));
+        return ec == std::errc() ? std::string(buffer, end) : std::string();
+    }
+    case simdjson::dom::element_type::STRING:
+        return std::string(std::string_view(field.get_string()));
+    default:
+        return {};
+    }
+}
+
+std::optional<std::int32_t> parse_decimal_i32(std::string_view text) { return parse_decimal<std::int32_t>(text); }
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text) { return parse_decimal<std::int64_t>(text); }
+
+}  // namespace morvane
