@@ -1,0 +1,303 @@
+#include "model/local_time.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/local_zone.hpp"
+
+namespace morvane {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+// Far beyond the years LocalDateTime can hold, so reading a year never overflows.
+constexpr std::int64_t kYearReadLimit = 10'000'000;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (year 0 is 1 BC). std::chrono::year stops at
+// ±32767, short of what LocalDateTime holds, hence plain integers here.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+Civil civil_from_days(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const auto d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool is_leap(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+unsigned days_in_month(std::int64_t y, unsigned m) {
+    static constexpr std::array<unsigned, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+}
+
+// A date-time split into whole days since the epoch and microseconds into that day, without the
+// overflow that std::chrono::floor<days> can hit at the far ends of the range.
+struct Split {
+    std::int64_t days;
+    std::int64_t micros_of_day;
+};
+
+Split split(LocalDateTime t) {
+    const std::int64_t count = t.time_since_epoch().count();
+    std::int64_t days = count / kMicrosPerDay;
+    std::int64_t rem = count % kMicrosPerDay;
+    if (rem < 0) {
+        rem += kMicrosPerDay;
+        days -= 1;
+    }
+    return {days, rem};
+}
+
+// Days and microseconds of the day back into a LocalDateTime; nothing when it cannot hold them.
+std::optional<LocalDateTime> join(std::int64_t days, std::int64_t micros_of_day) {
+    // Before the epoch, count from the end of the day so the first day of the range fits too.
+    if (days < 0) {
+        days += 1;
+        micros_of_day -= kMicrosPerDay;
+    }
+    std::int64_t count = 0;
+    if (__builtin_mul_overflow(days, kMicrosPerDay, &count)) return std::nullopt;
+    if (__builtin_add_overflow(count, micros_of_day, &count)) return std::nullopt;
+    return LocalDateTime{std::chrono::microseconds{count}};
+}
+
+std::tm fields_of(LocalDateTime t) {
+    const Split s = split(t);
+    const Civil c = civil_from_days(s.days);
+    const std::int64_t secs = s.micros_of_day / kMicrosPerSecond;
+    std::tm out{};
+    out.tm_year = static_cast<int>(c.year - 1900);
+    out.tm_mon = static_cast<int>(c.month) - 1;
+    out.tm_mday = static_cast<int>(c.day);
+    out.tm_hour = static_cast<int>(secs / 3600);
+    out.tm_min = static_cast<int>(secs / 60 % 60);
+    out.tm_sec = static_cast<int>(secs % 60);
+    out.tm_wday = static_cast<int>(std::chrono::weekday{std::chrono::sys_days{std::chrono::days{s.days}}}.c_encoding());
+    out.tm_yday = static_cast<int>(s.days - days_from_civil(c.year, 1, 1));
+    out.tm_isdst = -1;
+    return out;
+}
+
+// The far end of the range on the side of `negative`: what a time beyond the range comes to.
+LocalDateTime saturated(bool negative) { return negative ? LocalDateTime::min() : LocalDateTime::max(); }
+
+LocalDateTime from_fields(const std::tm& f) {
+    const std::int64_t days = days_from_civil(std::int64_t{f.tm_year} + 1900, static_cast<unsigned>(f.tm_mon + 1),
+                                              static_cast<unsigned>(f.tm_mday));
+    const std::int64_t secs = std::int64_t{f.tm_hour} * 3600 + f.tm_min * 60 + f.tm_sec;
+    return join(days, secs * kMicrosPerSecond).value_or(saturated(days < 0));
+}
+
+// --- reading ------------------------------------------------------------------------------------
+
+// Unicode White_Space, as UTF-8 (the code points are fixed by the standard).
+std::size_t white_space_length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const std::size_t left = s.size() - i;
+    if (left == 0) return 0;
+    const unsigned char c = b(0);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    if (left >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+    if (left < 3) return 0;
+    const unsigned cp = (c & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+    if ((c & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return 0;
+    const bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+                       cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return space ? 3 : 0;
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view s) : s_(s) {}
+
+    void skip_space() {
+        while (std::size_t n = white_space_length(s_, i_)) i_ += n;
+    }
+    bool at_end() const { return i_ == s_.size(); }
+    bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
+    bool take(char c) {
+        if (!peek(c)) return false;
+        ++i_;
+        return true;
+    }
+    bool take_after_space(char c) {
+        skip_space();
+        return take(c);
+    }
+    bool digit() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
+
+    // From one to max_digits digits.
+    std::optional<unsigned> number(unsigned max_digits) {
+        skip_space();
+        unsigned value = 0;
+        unsigned n = 0;
+        while (n < max_digits && digit()) {
+            value = value * 10 + static_cast<unsigned>(s_[i_++] - '0');
+            ++n;
+        }
+        if (n == 0) return std::nullopt;
+        return value;
+    }
+
+    // One to four digits, or a sign and any number of digits.
+    std::optional<std::int64_t> year() {
+        skip_space();
+        const bool negative = peek('-');
+        if (!negative && !peek('+')) {
+            auto v = number(4);
+            if (!v) return std::nullopt;
+            return std::int64_t{*v};
+        }
+        ++i_;
+        if (!digit()) return std::nullopt;
+        std::int64_t value = 0;
+        while (digit()) {
+            value = value * 10 + (s_[i_++] - '0');
+            if (value > kYearReadLimit) return std::nullopt;
+        }
+        return negative ? -value : value;
+    }
+
+    // The digits of a fraction as microseconds: at least one digit, those after the sixth dropped.
+    std::optional<std::int64_t> fraction_micros() {
+        if (!digit()) return std::nullopt;
+        std::int64_t value = 0;
+        int n = 0;
+        while (digit()) {
+            if (n < 6) value = value * 10 + (s_[i_] - '0');
+            ++n;
+            ++i_;
+        }
+        for (; n < 6; ++n) value *= 10;
+        return value;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::string format_local_date_time(LocalDateTime t) {
+    const Split s = split(t);
+    const Civil c = civil_from_days(s.days);
+    const std::int64_t secs = s.micros_of_day / kMicrosPerSecond;
+    const std::int64_t micros = s.micros_of_day % kMicrosPerSecond;
+    char buf[64];
+    int n = 0;
+    if (c.year >= 0 && c.year <= 9999) {
+        n = std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(c.year));
+    } else {
+        n = std::snprintf(buf, sizeof buf, "%c%04lld", c.year < 0 ? '-' : '+',
+                          static_cast<long long>(c.year < 0 ? -c.year : c.year));
+    }
+    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "-%02u-%02uT%02lld:%02lld:%02lld", c.month,
+                       c.day, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                       static_cast<long long>(secs % 60));
+    if (micros != 0) {
+        if (micros % 1000 == 0) {
+            n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03lld",
+                               static_cast<long long>(micros / 1000));
+        } else {
+            n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%06lld",
+                               static_cast<long long>(micros));
+        }
+    }
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::optional<LocalDateTime> parse_local_date_time(std::string_view text) {
+    Reader r(text);
+    const auto year = r.year();
+    if (!year || !r.take_after_space('-')) return std::nullopt;
+    const auto month = r.number(2);
+    if (!month || !r.take_after_space('-')) return std::nullopt;
+    const auto day = r.number(2);
+    if (!day || !r.take_after_space('T')) return std::nullopt;
+    const auto hour = r.number(2);
+    if (!hour || !r.take_after_space(':')) return std::nullopt;
+    const auto minute = r.number(2);
+    if (!minute || !r.take_after_space(':')) return std::nullopt;
+    const auto second = r.number(2);
+    if (!second) return std::nullopt;
+    std::int64_t micros = 0;
+    if (r.take('.')) {
+        const auto f = r.fraction_micros();
+        if (!f) return std::nullopt;
+        micros = *f;
+    }
+    r.skip_space();
+    if (!r.at_end()) return std::nullopt;
+
+    if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) return std::nullopt;
+    if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+    const std::int64_t secs = std::int64_t{*hour} * 3600 + *minute * 60 + *second;
+    return join(days_from_civil(*year, *month, *day), secs * kMicrosPerSecond + micros);
+}
+
+LocalDateTime local_now() {
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    std::int64_t secs = since.count() / kMicrosPerSecond;
+    std::int64_t micros = since.count() % kMicrosPerSecond;
+    if (micros < 0) {
+        micros += kMicrosPerSecond;
+        secs -= 1;
+    }
+    return local_from_unix(secs) + std::chrono::microseconds{micros};  // never near the range's end
+}
+
+LocalDateTime local_from_unix(std::int64_t unix_seconds) {
+    if (const auto f = local_fields_of_unix(unix_seconds)) return from_fields(*f);
+    // Out of the C library's reach: the wall clock of UTC is the best that is left.
+    std::int64_t micros = 0;
+    if (__builtin_mul_overflow(unix_seconds, kMicrosPerSecond, &micros)) return saturated(unix_seconds < 0);
+    return LocalDateTime{std::chrono::microseconds{micros}};
+}
+
+std::int64_t unix_from_local(LocalDateTime t) {
+    if (const auto u = unix_of_local_fields(fields_of(t))) return *u;
+    const Split s = split(t);
+    return s.days * 86'400 + s.micros_of_day / kMicrosPerSecond;
+}
+
+std::string format_local(LocalDateTime t, std::string_view pattern) {
+    if (pattern.empty()) return {};
+    const std::tm f = fields_of(t);
+    const std::string fmt(pattern);
+    std::string out(64 + pattern.size() * 4, '\0');
+    // strftime gives 0 both for "does not fit" and for an empty result; stop growing at some point.
+    for (int tries = 0; tries < 4; ++tries) {
+        const std::size_t n = std::strftime(out.data(), out.size(), fmt.c_str(), &f);
+        if (n > 0) {
+            out.resize(n);
+            return out;
+        }
+        out.resize(out.size() * 4);
+    }
+    return {};
+}
+
+}  // namespace morvane

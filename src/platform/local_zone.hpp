@@ -1,0 +1,17 @@
+#pragma once
+// The local time zone (named by TZ, as the C library reads it): broken-down wall-clock fields for a
+// Unix time and back. Re-reads TZ on every call, so a changed zone takes effect at once.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+namespace morvane {
+
+// The local wall-clock fields of a Unix time; nothing when the C library cannot convert it.
+std::optional<std::tm> local_fields_of_unix(std::int64_t unix_seconds);
+
+// The Unix time of local wall-clock fields (tm_isdst is ignored: the zone decides). A time in a
+// daylight-saving gap or overlap gets the C library's choice. Nothing when it cannot convert.
+std::optional<std::int64_t> unix_of_local_fields(const std::tm& fields);
+
+}  // namespace morvane

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "files_test_support.hpp"
+#include "model/local_time.hpp"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono;
+using test::ldt;
+
+LocalDateTime at(year_month_day ymd, hours h = hours{0}, minutes m = minutes{0}, seconds s = seconds{0},
+                 microseconds us = microseconds{0}) {
+    return local_days{ymd} + h + m + s + us;
+}
+
+TEST(LocalDateTimeText, WrittenForm) {
+    struct Case {
+        const char* what;
+        LocalDateTime value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the epoch", LocalDateTime{}, "1970-01-01T00:00:00"},
+        {"a whole second", at(2025y / March / 14, 20h, 15min), "2025-03-14T20:15:00"},
+        {"half a second as milliseconds", at(2025y / March / 14, 20h, 15min, 0s, 500ms), "2025-03-14T20:15:00.500"},
+        {"whole milliseconds", at(2025y / March / 14, 20h, 15min, 0s, 7ms), "2025-03-14T20:15:00.007"},
+        {"microseconds", at(2025y / March / 14, 20h, 15min, 0s, 250us), "2025-03-14T20:15:00.000250"},
+        {"year 0 has four digits", at(0y / January / 1), "0000-01-01T00:00:00"},
+        {"year 9999", at(9999y / December / 31, 23h, 59min, 59s), "9999-12-31T23:59:59"},
+        {"year 10000 carries a sign", at(10000y / January / 1), "+10000-01-01T00:00:00"},
+        {"year -1 carries a sign and four digits", at(-1y / June / 30), "-0001-06-30T00:00:00"},
+        {"before the epoch", at(1969y / December / 31, 23h, 59min, 59s), "1969-12-31T23:59:59"},
+        {"a leap day", at(2024y / February / 29, 6h), "2024-02-29T06:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_local_date_time(c.value), c.text) << c.what;
+        const auto back = parse_local_date_time(c.text);
+        ASSERT_TRUE(back.has_value()) << c.what;
+        EXPECT_EQ(*back, c.value) << c.what;
+    }
+}
+
+TEST(LocalDateTimeText, LenientReader) {
+    struct Case {
+        const char* what;
+        const char* text;
+        LocalDateTime value;
+    };
+    const LocalDateTime friday = at(2025y / March / 14, 20h, 15min);
+    const Case cases[] = {
+        {"short numbers", "2025-3-4T5:6:7", at(2025y / March / 4, 5h, 6min, 7s)},
+        {"a one-digit year", "7-01-01T00:00:00", at(7y / January / 1)},
+        {"whitespace before every part and at the end", " 2025 - 03 -\t14 T 20 :\n15 : 00 \r", friday},
+        {"Unicode whitespace", "\u00a02025-03-14\u2003T20:15:00\u3000", friday},
+        {"a plus sign", "+2025-03-14T20:15:00", friday},
+        {"a signed year with leading zeros", "+0000000000002025-03-14T20:15:00", friday},
+        {"a signed year of five digits", "+12345-01-01T00:00:00", at(12345y / January / 1)},
+        {"a negative year", "-0044-03-15T12:00:00", at(-44y / March / 15, 12h)},
+        {"one digit of fraction", "2025-03-14T20:15:00.5", at(2025y / March / 14, 20h, 15min, 0s, 500ms)},
+        {"digits beyond the microsecond dropped", "2025-03-14T20:15:00.123456789999",
+         at(2025y / March / 14, 20h, 15min, 0s, 123456us)},
+        {"a fraction then whitespace", "2025-03-14T20:15:00.25 ", at(2025y / March / 14, 20h, 15min, 0s, 250ms)},
+        {"29 February of a leap year", "2000-02-29T00:00:00", at(2000y / February / 29)},
+        {"the last second of a day", "2025-12-31T23:59:59", at(2025y / December / 31, 23h, 59min, 59s)},
+    };
+    for (const auto& c : cases) {
+        const auto got = parse_local_date_time(c.text);
+        ASSERT_TRUE(got.has_value()) << c.what;
+        EXPECT_EQ(*got, c.value) << c.what;
+    }
+}
+
+TEST(LocalDateTimeText, RefusedForms) {
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"empty", ""},
+        {"only whitespace", "   "},
+        {"no seconds", "2025-03-14T20:15"},
+        {"a lower-case t", "2025-03-14t20:15:00"},
+        {"a space for the T", "2025-03-14 20:15:00"},
+        {"a zone after it", "2025-03-14T20:15:00Z"},
+        {"an offset after it", "2025-03-14T20:15:00+01:00"},
+        {"30 February", "2025-02-30T00:00:00"},
+        {"29 February of a common year", "2023-02-29T00:00:00"},
+        {"29 February 1900", "1900-02-29T00:00:00"},
+        {"month 0", "2025-00-10T00:00:00"},
+        {"month 13", "2025-13-10T00:00:00"},
+        {"day 0", "2025-01-00T00:00:00"},
+        {"31 April", "2025-04-31T00:00:00"},
+        {"hour 24", "2025-03-14T24:00:00"},
+        {"minute 60", "2025-03-14T20:60:00"},
+        {"second 60", "2025-03-14T20:15:60"},
+        {"three-digit month", "2025-003-14T20:15:00"},
+        {"five-digit bare year", "20251-03-14T20:15:00"},
+        {"whitespace before the point", "2025-03-14T20:15:00 .5"},
+        {"a point without digits", "2025-03-14T20:15:00."},
+        {"a stray word", "2025-03-14T20:15:00 x"},
+        {"a sign without digits", "+-03-14T20:15:00"},
+        {"two signs", "+-2025-03-14T20:15:00"},
+        {"whitespace after the sign", "+ 2025-03-14T20:15:00"},
+        {"a year too large to hold", "+300000-01-01T00:00:00"},
+        {"a year that would overflow any integer", "+99999999999999999999999999-01-01T00:00:00"},
+        {"a negative year too far back", "-300000-01-01T00:00:00"},
+        {"a negative month", "2025--3-14T20:15:00"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(parse_local_date_time(c.text).has_value()) << c.what;
+}
+
+TEST(LocalDateTimeText, EndsOfTheRangeReadBack) {
+    for (const LocalDateTime t : {LocalDateTime::min(), LocalDateTime::max()}) {
+        const std::string text = format_local_date_time(t);
+        const auto back = parse_local_date_time(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(*back, t) << text;
+    }
+    // One microsecond past the end cannot be held.
+    const std::string past = format_local_date_time(LocalDateTime::max() - microseconds{1});
+    EXPECT_TRUE(parse_local_date_time(past).has_value());
+    EXPECT_FALSE(parse_local_date_time("+294247-01-10T04:00:54.775808").has_value());
+    EXPECT_EQ(format_local_date_time(LocalDateTime::max()), "+294247-01-10T04:00:54.775807");
+}
+
+TEST(LocalZone, ConversionsFollowTz) {
+    {
+        test::ScopedZone zone("UTC0");
+        EXPECT_EQ(local_from_unix(0), LocalDateTime{});
+        EXPECT_EQ(unix_from_local(ldt("2024-03-14T19:55:00")), 1710446100);
+    }
+    test::ScopedZone zone(test::kCentralEurope);
+    struct Case {
+        const char* what;
+        std::int64_t unix_seconds;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"winter time is an hour ahead", 1710446100, "2024-03-14T20:55:00"},
+        {"summer time is two hours ahead", 1720000000, "2024-07-03T11:46:40"},
+        {"before 1970", -86400, "1969-12-31T01:00:00"},
+        {"the last winter second before the change", 1743296399, "2025-03-30T01:59:59"},
+        {"the first summer second", 1743296400, "2025-03-30T03:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_local_date_time(local_from_unix(c.unix_seconds)), c.local) << c.what;
+        EXPECT_EQ(unix_from_local(ldt(c.local)), c.unix_seconds) << c.what;
+    }
+    // The fraction of a second is dropped on the way back.
+    EXPECT_EQ(unix_from_local(ldt("2024-03-14T20:55:00.999")), 1710446100);
+}
+
+TEST(LocalZone, NowIsTheWallClockOfTheZone) {
+    test::ScopedZone zone(test::kCentralEurope);
+    const auto before = system_clock::now();
+    const LocalDateTime now = local_now();
+    const auto after = system_clock::now();
+    const std::int64_t u = unix_from_local(now);
+    EXPECT_GE(u, duration_cast<seconds>(before.time_since_epoch()).count() - 1);
+    EXPECT_LE(u, duration_cast<seconds>(after.time_since_epoch()).count() + 1);
+}
+
+TEST(LocalDateTimeText, StrftimePatterns) {
+    const LocalDateTime t = ldt("2025-03-14T20:15:00");
+    EXPECT_EQ(format_local(t, "%a %d %b %H:%M"), "Fri 14 Mar 20:15");
+    EXPECT_EQ(format_local(t, "%-I:%M %p"), "8:15 PM");
+    EXPECT_EQ(format_local(t, "%Y-%m-%d %H%M"), "2025-03-14 2015");
+    EXPECT_EQ(format_local(ldt("2024-02-29T09:05:00"), "%A %j"), "Thursday 060");
+    EXPECT_EQ(format_local(t, ""), "");
+}
+
+}  // namespace
+}  // namespace morvane
