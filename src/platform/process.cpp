@@ -1,5 +1,7 @@
 #include "platform/process.hpp"
 
+#include "platform/os_error.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -26,7 +27,7 @@ constexpr auto kill_grace = std::chrono::seconds(3);     // SIGTERM to SIGKILL
 constexpr auto kill_settle = std::chrono::seconds(2);    // SIGKILL to giving up
 constexpr auto poll_step = std::chrono::milliseconds(20);
 
-std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string errno_text(int err) { return os_error_text(err); }
 
 int decode_status(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);

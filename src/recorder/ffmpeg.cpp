@@ -1,0 +1,256 @@
+#include "recorder/ffmpeg.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/unicode.hpp"
+#include "platform/folders.hpp"
+#include "platform/os_error.hpp"
+#include "platform/process.hpp"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+const char* const ffmpeg_not_found_text =
+    "FFmpeg could not be found. Put ffmpeg.exe beside this program (or in an \"ffmpeg\" folder beside it) "
+    "or add FFmpeg to PATH.";
+
+std::vector<fs::path> ffmpeg_candidates(const fs::path& program_folder, const std::optional<std::string>& path_env) {
+    std::vector<fs::path> out;
+    if (!program_folder.empty()) {
+        out.push_back(program_folder / "ffmpeg" / "ffmpeg.exe");
+        out.push_back(program_folder / "ffmpeg.exe");
+        out.push_back(program_folder / "ffmpeg" / "ffmpeg");
+        out.push_back(program_folder / "ffmpeg");
+    }
+    if (path_env) {
+        // The platform's search-path form: entries separated by ':', an empty one is the current folder.
+        std::string_view rest = *path_env;
+        for (;;) {
+            auto colon = rest.find(':');
+            std::string_view entry = rest.substr(0, colon);
+            fs::path dir = entry.empty() ? fs::path(".") : fs::path(std::string(entry));
+            out.push_back(dir / "ffmpeg.exe");
+            out.push_back(dir / "ffmpeg");
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    return out;
+}
+
+std::optional<fs::path> find_ffmpeg() {
+    std::optional<std::string> path_env;
+    if (const char* p = std::getenv("PATH")) path_env = p;
+    for (auto& c : ffmpeg_candidates(program_dir(), path_env))
+        if (is_executable_file(c)) return c;
+    return std::nullopt;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence at s[i] and its code point; a stray byte counts as one "character"
+// that is kept as it is.
+std::size_t next_code_point(std::string_view s, std::size_t i, char32_t& cp) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            cp = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return len;
+}
+
+bool is_forbidden(char32_t cp) {
+    if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) return true;
+    switch (cp) {
+        case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the path's entry is there or cannot be examined (both count as taken).
+bool entry_taken(const fs::path& p) {
+    std::error_code ec;
+    auto st = fs::symlink_status(p, ec);
+    if (ec) return ec != std::errc::no_such_file_or_directory;
+    return st.type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+std::string sanitize_file_name(std::string_view name) {
+    std::string cleaned;
+    cleaned.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp;
+        std::size_t len = next_code_point(name, i, cp);
+        if (is_forbidden(cp)) cleaned += '_';
+        else cleaned.append(name.substr(i, len));
+        i += len;
+    }
+    std::string out(trim(cleaned));
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+Result<fs::path> unique_output_path(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    // Bounded, so that a folder whose entries cannot be examined at all cannot keep us here.
+    constexpr int last_number = 100000;
+    for (int n = 1; n <= last_number; ++n) {
+        fs::path candidate = n == 1 ? path : path.parent_path() / (stem + " (" + std::to_string(n) + ")." + ext);
+        if (entry_taken(candidate)) continue;
+        // "x": create exclusively, so a name is never handed out twice.
+        if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+            std::fclose(f);
+            return candidate;
+        }
+        int err = errno;
+        if (err == EEXIST) continue;
+        return make_error(os_error_text(err));
+    }
+    return make_error("No free file name was found.");
+}
+
+std::vector<std::string> ffmpeg_record_arguments(const std::string& stream_url, std::int64_t seconds,
+                                                 const fs::path& output) {
+    return {"-hide_banner", "-loglevel", "warning", "-y", "-i", trim_copy(stream_url), "-t", std::to_string(seconds),
+            "-map", "0", "-c", "copy", output.string()};
+}
+
+std::vector<std::string> ffmpeg_download_arguments(const std::string& stream_url, const fs::path& output) {
+    return {"-hide_banner", "-loglevel", "error", "-y", "-i", trim_copy(stream_url),
+            "-map", "0", "-c", "copy", output.string()};
+}
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool is_credential_key(std::string_view key) {
+    for (std::string_view k : {"username", "user", "password", "pass", "pwd", "passwd", "token", "auth"})
+        if (iequals(key, k)) return true;
+    return false;
+}
+
+std::string mask_path(std::string_view path) {
+    std::vector<std::string_view> seg;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        auto slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        seg.push_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    // seg[0] is the empty text before the leading '/'.
+    std::vector<std::size_t> masked;
+    if (seg.size() >= 5) {
+        for (std::string_view kind : {"live", "movie", "series", "timeshift"})
+            if (iequals(seg[1], kind)) masked = {2, 3};
+    }
+    // The short live form: /user/pass/stream-id[.ext]
+    if (masked.empty() && seg.size() == 4 && !seg[3].empty() && seg[3][0] >= '0' && seg[3][0] <= '9')
+        masked = {1, 2};
+    std::string out;
+    for (std::size_t i = 0; i < seg.size(); ++i) {
+        if (i) out += '/';
+        bool m = false;
+        for (auto k : masked) m = m || k == i;
+        out += m && !seg[i].empty() ? std::string("***") : std::string(seg[i]);
+    }
+    return out;
+}
+
+std::string mask_query(std::string_view query) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= query.size()) {
+        auto amp = query.find('&', pos);
+        if (amp == std::string_view::npos) amp = query.size();
+        std::string_view pair = query.substr(pos, amp - pos);
+        auto eq = pair.find('=');
+        if (pos) out += '&';
+        if (eq != std::string_view::npos && is_credential_key(pair.substr(0, eq)))
+            out.append(pair.substr(0, eq + 1)).append("***");
+        else
+            out.append(pair);
+        pos = amp + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string mask_stream_address(std::string_view address) {
+    std::string_view a = address;
+    std::string out;
+    auto scheme_end = a.find("://");
+    if (scheme_end == std::string_view::npos) return std::string(address);
+    out.append(a.substr(0, scheme_end + 3));
+    a.remove_prefix(scheme_end + 3);
+    auto auth_end = a.find_first_of("/?#");
+    std::string_view authority = a.substr(0, auth_end);
+    a.remove_prefix(auth_end == std::string_view::npos ? a.size() : auth_end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        out += authority.substr(0, at).find(':') != std::string_view::npos ? "***:***@" : "***@";
+        authority.remove_prefix(at + 1);
+    }
+    out.append(authority);
+    std::string_view fragment;
+    if (auto hash = a.find('#'); hash != std::string_view::npos) {
+        fragment = a.substr(hash);
+        a = a.substr(0, hash);
+    }
+    auto q = a.find('?');
+    out += mask_path(a.substr(0, q));
+    if (q != std::string_view::npos) out += "?" + mask_query(a.substr(q + 1));
+    out.append(fragment);
+    return out;
+}
+
+std::string mask_address_in(std::string_view text, std::string_view address) {
+    std::string result(text);
+    for (std::string_view needle : {address, trim(address)}) {
+        if (needle.empty()) continue;
+        const std::string masked = mask_stream_address(needle);
+        if (masked == needle) continue;
+        std::string next;
+        std::size_t pos = 0;
+        for (auto hit = result.find(needle); hit != std::string::npos; hit = result.find(needle, pos)) {
+            next.append(result, pos, hit - pos).append(masked);
+            pos = hit + needle.size();
+        }
+        next.append(result, pos);
+        result = std::move(next);
+    }
+    return result;
+}
+
+}  // namespace morvane
