@@ -1,0 +1,94 @@
+#pragma once
+// Headless frames for tests: the application's real frame code runs in an ImGui context with no
+// window and no GPU (font atlas built, draw data kept only for the driver), and a small driver
+// moves the mouse, clicks or double-clicks an item found by its label and types text.
+//
+// Items are found in the last frame drawn: by the visible text ImGui drew (whitespace is ignored
+// when comparing, so "  Start  " finds the button showing "Start"), or by a name given with
+// label_last_item (toolkit/item_label.hpp) for items without a visible text. Each click or key
+// runs the frames it needs (move, press, release) and returns after the frame that saw it.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/window.hpp"
+
+namespace morvane::toolkit {
+
+struct HeadlessOptions {
+    int width = 1370;
+    int height = 810;
+};
+
+struct ItemRect {
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    float center_x() const { return (min_x + max_x) * 0.5f; }
+    float center_y() const { return (min_y + max_y) * 0.5f; }
+};
+
+// What the application asked of the toolkit in one frame.
+struct FrameRequests {
+    bool close_requested = false;  // the frame saw a close request
+    bool close_cancelled = false;
+    bool close_window = false;     // the frame called close_window
+    bool screenshot_requested = false;
+    bool screenshot_delivered = false;
+    bool repaint = false;          // another frame as soon as possible
+    std::optional<std::chrono::milliseconds> repaint_after;  // the shortest delay asked for
+};
+
+enum class Key { Enter, Tab, Backspace, Delete, Escape, Left, Right, Up, Down, Home, End };
+
+class HeadlessWindow {
+public:
+    explicit HeadlessWindow(HeadlessOptions options = {});
+    // Calls shutdown when the application has not been shut down yet.
+    ~HeadlessWindow();
+    HeadlessWindow(const HeadlessWindow&) = delete;
+    HeadlessWindow& operator=(const HeadlessWindow&) = delete;
+
+    RepaintHandle repaint_handle() const;
+
+    // Creates the application as run_window does: the ImGui context exists, no frame yet.
+    void start(const AppFactory& factory);
+    void start(std::unique_ptr<Application> app);
+    Application* app() const;
+
+    // One frame; false (and nothing run) once the window has closed.
+    bool run_frame();
+    void run_frames(int count);
+    bool closed() const;
+    // Frames drawn so far.
+    std::uint64_t frame_count() const;
+    const FrameRequests& last_requests() const;
+
+    // The user's close button: the next frame sees a close request.
+    void request_close();
+
+    // --- driver ---
+    std::optional<ItemRect> find(std::string_view label) const;
+    // Every text drawn in the last frame, in drawing order (for test failure messages).
+    std::vector<std::string> visible_texts() const;
+
+    void move_mouse(float x, float y);
+    void click_at(float x, float y);
+    void double_click_at(float x, float y);
+    // Each returns false, running no frame, when no item of that label was drawn.
+    bool hover(std::string_view label);
+    bool click(std::string_view label);
+    bool double_click(std::string_view label);
+    // Clicks the item, then types the text into whatever took the keyboard focus.
+    bool type_into(std::string_view label, std::string_view text);
+    void type_text(std::string_view utf8);
+    void press_key(Key key);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morvane::toolkit
