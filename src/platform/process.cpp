@@ -340,6 +340,17 @@ Status spawn_detached(const std::filesystem::path& program, const std::vector<st
 
 void ignore_broken_pipe_signal() { ::signal(SIGPIPE, SIG_IGN); }
 
+std::vector<std::filesystem::path> split_search_path(std::string_view value) {
+    std::vector<std::filesystem::path> out;
+    for (;;) {
+        auto colon = value.find(':');
+        std::string_view entry = value.substr(0, colon);
+        out.emplace_back(entry.empty() ? std::string(".") : std::string(entry));
+        if (colon == std::string_view::npos) return out;
+        value.remove_prefix(colon + 1);
+    }
+}
+
 bool is_executable_file(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -86,6 +87,9 @@ Status spawn_detached(const std::filesystem::path& program, const std::vector<st
 // Broken pipes give EPIPE instead of killing the program; main calls this once at start-up.
 // Children get the default disposition back.
 void ignore_broken_pipe_signal();
+
+// A search path (PATH) split the way the platform does: at ':', an empty entry is the current folder.
+std::vector<std::filesystem::path> split_search_path(std::string_view value);
 
 // An existing regular file (symlinks followed) that the user may execute.
 bool is_executable_file(const std::filesystem::path& path);

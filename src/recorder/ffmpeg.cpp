@@ -27,16 +27,9 @@ std::vector<fs::path> ffmpeg_candidates(const fs::path& program_folder, const st
         out.push_back(program_folder / "ffmpeg");
     }
     if (path_env) {
-        // The platform's search-path form: entries separated by ':', an empty one is the current folder.
-        std::string_view rest = *path_env;
-        for (;;) {
-            auto colon = rest.find(':');
-            std::string_view entry = rest.substr(0, colon);
-            fs::path dir = entry.empty() ? fs::path(".") : fs::path(std::string(entry));
+        for (const auto& dir : split_search_path(*path_env)) {
             out.push_back(dir / "ffmpeg.exe");
             out.push_back(dir / "ffmpeg");
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
         }
     }
     return out;

@@ -1,0 +1,135 @@
+#include "recorder/timer_form.hpp"
+
+#include <algorithm>
+
+#include "common/unicode.hpp"
+#include "model/local_time.hpp"
+#include "model/timer_rules.hpp"
+#include "model/timers_io.hpp"
+
+namespace morvane {
+
+namespace chr = std::chrono;
+
+namespace {
+
+void set_start(TimerForm& form, LocalDateTime t) {
+    const auto day = chr::floor<chr::days>(t);
+    const chr::hh_mm_ss time(chr::floor<chr::seconds>(t - day));
+    form.date = chr::year_month_day(day);
+    form.hour = static_cast<std::uint32_t>(time.hours().count());
+    form.minute = static_cast<std::uint32_t>(time.minutes().count());
+}
+
+std::uint32_t default_length(std::uint32_t minutes) { return minutes == 0 ? 1 : minutes; }
+
+}  // namespace
+
+TimerForm initial_timer_form(const Settings& settings) { return initial_timer_form(settings, local_now()); }
+
+TimerForm initial_timer_form(const Settings& settings, LocalDateTime now) {
+    TimerForm form;
+    set_start(form, now + chr::seconds(300));
+    form.minutes = default_length(settings.default_duration_minutes);
+    form.pad_before = settings.timer_pad_before;
+    form.pad_after = settings.timer_pad_after;
+    form.repeat = Repeat::Once;
+    return form;
+}
+
+void open_timer_form(TimerForm& form, RecorderShared& shared, std::uint64_t channel_id, const std::string& title,
+                     std::optional<std::pair<LocalDateTime, LocalDateTime>> programme) {
+    open_timer_form_at(form, shared, channel_id, title, programme, local_now());
+}
+
+void open_timer_form_at(TimerForm& form, RecorderShared& shared, std::uint64_t channel_id, const std::string& title,
+                        std::optional<std::pair<LocalDateTime, LocalDateTime>> programme, LocalDateTime now) {
+    std::uint32_t length, before, after;
+    {
+        std::lock_guard lock(shared.mutex);
+        length = shared.settings.default_duration_minutes;
+        before = shared.settings.timer_pad_before;
+        after = shared.settings.timer_pad_after;
+    }
+    form.channel = channel_id;
+    form.title = title;
+    form.pad_before = before;
+    form.pad_after = after;
+    form.message.clear();
+    if (programme) {
+        set_start(form, programme->first);
+        const auto whole = chr::duration_cast<chr::minutes>(programme->second - programme->first).count();
+        form.minutes = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole, 1, 1440));
+    } else {
+        set_start(form, now + chr::seconds(300));
+        form.minutes = default_length(length);
+    }
+    form.repeat = Repeat::Once;
+}
+
+void save_timers_reporting(RecorderShared& shared) {
+    if (auto saved = save_timers(shared.timers); !saved) shared.messages.push_back("Could not save: " + saved.error());
+}
+
+Result<std::string> add_timer(const TimerForm& form, const Library& library, RecorderShared& shared) {
+    return add_timer_at(form, library, shared, local_now());
+}
+
+Result<std::string> add_timer_at(const TimerForm& form, const Library& library, RecorderShared& shared,
+                                 LocalDateTime now) {
+    const Channel* channel = nullptr;
+    if (form.channel) {
+        for (const auto& c : library.channels) {
+            if (c.id == *form.channel) {
+                channel = &c;
+                break;
+            }
+        }
+    }
+    if (!channel) return make_error("Choose a channel to record.");
+    if (is_blank(channel->stream_url)) return make_error("This channel has no stream URL.");
+    if (form.minutes == 0) return make_error("Choose how long to record.");
+    if (form.hour >= 24 || form.minute >= 60 || !form.date.ok()) return make_error("Choose a valid start time.");
+
+    Timer timer;
+    timer.channel_id = channel->id;
+    timer.channel_name = channel->name;
+    timer.stream_url = channel->stream_url;
+    timer.title = trim_copy(form.title);
+    timer.start = LocalDateTime(chr::local_days(form.date)) + chr::hours(form.hour) + chr::minutes(form.minute);
+    timer.minutes = form.minutes;
+    timer.pad_before = form.pad_before;
+    timer.pad_after = form.pad_after;
+    timer.repeat = form.repeat;
+    timer.enabled = true;
+    timer.status = TimerStatus::Scheduled;
+    if (timer.repeat == Repeat::Weekdays) {
+        for (;;) {
+            const chr::weekday wd(chr::floor<chr::days>(timer.start));
+            if (wd != chr::Saturday && wd != chr::Sunday) break;
+            timer.start += chr::days(1);
+        }
+    }
+    const auto begin = timer_window_start(timer);
+    const auto end = timer_window_end(timer);
+    if (now >= end) return make_error("That time has already passed. Pick a time in the future.");
+
+    {
+        std::lock_guard lock(shared.mutex);
+        for (const auto& other : shared.timers.timers) {
+            if (!other.enabled || other.status != TimerStatus::Scheduled || other.stream_url != timer.stream_url)
+                continue;
+            if (timer_window_start(other) < end && timer_window_end(other) > begin)
+                return make_error("This overlaps another timer on " + other.channel_name + " at " +
+                                  format_local(other.start, "%a %d %b %H:%M") +
+                                  ". A channel can only be recorded once at a time.");
+        }
+        timer.id = ++shared.timers.next_id;
+        shared.timers.timers.push_back(timer);
+        save_timers_reporting(shared);
+    }
+    if (now >= begin) return "Timer added for " + channel->name + ". It starts recording now.";
+    return "Timer added: " + channel->name + " on " + format_local(timer.start, "%A %d %B at %H:%M") + ".";
+}
+
+}  // namespace morvane
