@@ -1,0 +1,77 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/os_error.hpp"
+
+namespace morvane {
+namespace {
+
+Status errno_status() { return make_error(os_error_text(errno)); }
+
+// A folder's own entry list is flushed by fsync on the folder; failure here is not worth failing
+// a save for, since the file itself is already whole on disk.
+void sync_folder(const std::filesystem::path& file) {
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_file) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0644);
+    if (fd < 0) return errno_status();
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return make_error(os_error_text(e));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int e = errno;
+        ::close(fd);
+        return make_error(os_error_text(e));
+    }
+    if (::close(fd) != 0) return errno_status();
+    return {};
+}
+
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno_status();
+    sync_folder(to);
+    return {};
+}
+
+Status keep_copy(const std::filesystem::path& original, const std::filesystem::path& copy) {
+    if (::unlink(copy.c_str()) != 0 && errno != ENOENT) return errno_status();
+    if (::link(original.c_str(), copy.c_str()) == 0) {
+        sync_folder(copy);
+        return {};
+    }
+    std::ifstream in(original, std::ios::binary);
+    if (!in) return errno_status();
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return errno_status();
+    if (auto st = write_file_synced(copy, bytes); !st) return st;
+    sync_folder(copy);
+    return {};
+}
+
+}  // namespace morvane

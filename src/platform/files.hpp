@@ -1,0 +1,21 @@
+#pragma once
+// File writes that survive a crash: the bytes reach the disk before anything points at them.
+#include <filesystem>
+#include <string_view>
+
+#include "common/result.hpp"
+
+namespace morvane {
+
+// Creates or truncates path, writes all of bytes and flushes them to disk before closing.
+// New files get mode 0644 (less the umask), or 0600 when private is set.
+Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_file = false);
+
+// Renames from over to (replacing it), then flushes the folder so the rename itself is durable.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes copy hold the bytes of original, replacing an older copy: a hard link when the file system
+// allows one, else a synced copy.
+Status keep_copy(const std::filesystem::path& original, const std::filesystem::path& copy);
+
+}  // namespace morvane
