@@ -10,7 +10,6 @@
 
 namespace morvane {
 
-inline constexpr const char* kXtreamUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
 // Trimmed, trailing slashes removed, letter case kept; refused without an http or https scheme.
 Result<std::string> normalize_server_url(std::string_view typed);

@@ -134,7 +134,8 @@ std::string describe(std::string_view body, Stop stop) {
         }
     }
     std::string_view message = simdjson::error_message(stop.code);
-    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.remove_suffix(1);
+    while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
+    if (message.ends_with('.') && !message.ends_with("etc.")) message.remove_suffix(1);
     return std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 

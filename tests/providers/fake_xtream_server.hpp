@@ -1,0 +1,215 @@
+#pragma once
+// A stand-in Xtream Codes server on 127.0.0.1 (port chosen at run time) for tests and benchmarks:
+// player_api.php by action, xmltv.php, under an optional path prefix. Every request is recorded so a
+// test can check what was asked (raw query, user agent, accepted encodings).
+#include <httplib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace morvane::testing {
+
+struct FakeAnswer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    bool gzip = false;  // sent with "Content-Encoding: gzip"
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct RecordedRequest {
+    std::string path;
+    std::string query;  // the raw text after "?", still percent-encoded
+    httplib::Params params;
+    std::string user_agent;
+    std::string accept_encoding;
+
+    std::string param(const std::string& key) const {
+        auto it = params.find(key);
+        return it == params.end() ? std::string() : it->second;
+    }
+};
+
+inline std::string gzip_bytes(std::string_view data) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2");
+    }
+    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+    return out;
+}
+
+inline std::string read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline FakeAnswer fake_answer(int status, std::string body, std::string content_type = "application/json") {
+    FakeAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    a.content_type = std::move(content_type);
+    return a;
+}
+inline FakeAnswer json_answer(std::string body) { return fake_answer(200, std::move(body)); }
+
+class FakeXtreamServer {
+public:
+    // A good account answer and empty lists until told otherwise; the guide is a small XMLTV file.
+    explicit FakeXtreamServer(std::string prefix = "") : prefix_(std::move(prefix)) {
+        answers_[""] = json_answer(
+            R"({"user_info":{"auth":1,"status":"Active","exp_date":null,"active_cons":"0","max_connections":"1"},)"
+            R"("server_info":{"url":"127.0.0.1"}})");
+        for (const char* action : {"get_live_categories", "get_vod_categories", "get_series_categories",
+                                   "get_live_streams", "get_vod_streams", "get_series"}) {
+            answers_[action] = json_answer("[]");
+        }
+        guide_ = fake_answer(200, kSmallGuide, "application/xml");
+
+        server_.Get(prefix_ + "/player_api.php", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            const std::string action = req.get_param_value("action");
+            std::lock_guard lock(mutex_);
+            if (action == "get_series_info") {
+                auto it = series_info_.find(req.get_param_value("series_id"));
+                if (it != series_info_.end()) return send(res, it->second);
+            }
+            auto it = answers_.find(action);
+            send(res, it != answers_.end() ? it->second : fake_answer(404, "not found", "text/plain"));
+        });
+        server_.Get(prefix_ + "/xmltv.php", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            std::lock_guard lock(mutex_);
+            send(res, guide_);
+        });
+        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            std::lock_guard lock(mutex_);
+            auto it = paths_.find(req.path);
+            send(res, it != paths_.end() ? it->second : fake_answer(404, "not found", "text/plain"));
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    ~FakeXtreamServer() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    FakeXtreamServer(const FakeXtreamServer&) = delete;
+    FakeXtreamServer& operator=(const FakeXtreamServer&) = delete;
+
+    int port() const { return port_; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The server address a provider would hold: origin and prefix.
+    std::string base_url() const { return origin() + prefix_; }
+
+    // The answer to player_api.php with this action ("" for the account answer).
+    void set_answer(const std::string& action, FakeAnswer answer) {
+        std::lock_guard lock(mutex_);
+        answers_[action] = std::move(answer);
+    }
+    void set_series_info(const std::string& series_id, FakeAnswer answer) {
+        std::lock_guard lock(mutex_);
+        series_info_[series_id] = std::move(answer);
+    }
+    void set_guide(FakeAnswer answer) {
+        std::lock_guard lock(mutex_);
+        guide_ = std::move(answer);
+    }
+    // Any other path, for guide files and redirects.
+    void set_path(const std::string& path, FakeAnswer answer) {
+        std::lock_guard lock(mutex_);
+        paths_[path] = std::move(answer);
+    }
+
+    // The answers captured from a real server: auth.json and <action>.json of one folder.
+    void serve_folder(const std::filesystem::path& folder) {
+        set_answer("", json_answer(read_text_file(folder / "auth.json")));
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".json" && stem != "auth") {
+                set_answer(stem, json_answer(read_text_file(entry.path())));
+            }
+        }
+    }
+
+    std::vector<RecordedRequest> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::vector<std::string> actions() const {
+        std::vector<std::string> out;
+        for (const auto& r : requests()) {
+            if (r.path == prefix_ + "/player_api.php") out.push_back(r.param("action"));
+        }
+        return out;
+    }
+
+    static constexpr const char* kSmallGuide =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<tv><channel id="one.tv"><display-name>One</display-name></channel>)"
+        R"(<programme start="20300101000000 +0000" stop="20300101010000 +0000" channel="one.tv">)"
+        R"(<title>Late news</title></programme></tv>)";
+
+private:
+    void record(const httplib::Request& req) {
+        RecordedRequest r;
+        r.path = req.path;
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        r.params = req.params;
+        r.user_agent = req.get_header_value("User-Agent");
+        r.accept_encoding = req.get_header_value("Accept-Encoding");
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(r));
+    }
+
+    static void send(httplib::Response& res, const FakeAnswer& answer) {
+        res.status = answer.status;
+        for (const auto& [k, v] : answer.headers) res.set_header(k, v);
+        if (answer.gzip) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzip_bytes(answer.body), answer.content_type.c_str());
+        } else {
+            res.set_content(answer.body, answer.content_type.c_str());
+        }
+    }
+
+    std::string prefix_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, FakeAnswer> answers_;
+    std::map<std::string, FakeAnswer> series_info_;
+    std::map<std::string, FakeAnswer> paths_;
+    FakeAnswer guide_;
+    std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace morvane::testing

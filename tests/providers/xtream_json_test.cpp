@@ -1,0 +1,99 @@
+// Reading server answers: field texts whatever the JSON kind, whole-body parsing with the place of
+// an error, and the decimal readers.
+#include <gtest/gtest.h>
+
+#include "providers/xtream_json.hpp"
+
+namespace morvane {
+namespace {
+
+TEST(XtreamJson, FieldTextReadsEveryKindAsText) {
+    auto doc = parse_json_answer(
+        R"({"t":true,"f":false,"i":-42,"u":18446744073709551615,"d":3.4,"e":1e21,"whole":4.0,)"
+        R"("s":"5","n":null,"a":[1],"o":{"x":1},"esc":"a\/b \u00ed"})");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const struct {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"t", "true"}, {"f", "false"}, {"i", "-42"}, {"u", "18446744073709551615"},
+        {"d", "3.4"},  {"e", "1e+21"}, {"whole", "4"}, {"s", "5"},
+        {"n", ""},     {"a", ""},      {"o", ""},      {"missing", ""},
+        {"esc", "a/b \xC3\xAD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json_field_text(doc->root(), c.key), c.text) << c.key;
+}
+
+TEST(XtreamJson, FieldTextOfANonObjectIsEmpty) {
+    for (const char* text : {"[1,2]", "\"user_info\"", "7", "null"}) {
+        auto doc = parse_json_answer(text);
+        ASSERT_TRUE(doc.ok()) << text;
+        EXPECT_EQ(json_field_text(doc->root(), "user_info"), "") << text;
+    }
+}
+
+TEST(XtreamJson, WhiteSpaceMayFollowTheValue) {
+    auto doc = parse_json_answer(" \n[1, 2]\r\n\t ");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_TRUE(doc->root().is_array());
+}
+
+TEST(XtreamJson, ErrorsNameLineAndColumn) {
+    const struct {
+        const char* what;
+        std::string body;
+        std::string place;
+    } cases[] = {
+        {"second value", "{\"a\":1} {\"b\":2}", "line 1 column 9"},
+        {"text after an array", "[1,2]\n\n  x", "line 3 column 3"},
+        {"second scalar", "12 13", "line 1 column 4"},
+        {"an HTML page", "<html><body>Bad gateway</body></html>", "line 1 column 1"},
+        {"missing comma", "{\"a\":[1,2,3],\n \"b\" 4}", "line 2 column 6"},
+        {"bad atom", "[true, fals]", "line 1 column 8"},
+        {"cut short", "[1,2", "line 1 column 5"},
+        {"empty", "", "line 1 column 1"},
+        {"unclosed string", "[\"abc", "line 1 column 6"},
+        {"control character in a string", "[\"a\",\n\"b\tc\"]", "line 2 column 3"},
+        {"column counts characters", "[\"\xC3\xA9\xC3\xA9\" x]", "line 1 column 7"},
+    };
+    for (const auto& c : cases) {
+        auto doc = parse_json_answer(c.body);
+        ASSERT_FALSE(doc.ok()) << c.what;
+        EXPECT_EQ(doc.error().rfind("The server sent something unexpected: ", 0), 0u) << doc.error();
+        EXPECT_NE(doc.error().find(c.place), std::string::npos) << c.what << ": " << doc.error();
+    }
+}
+
+TEST(XtreamJson, TrailingContentIsNamed) {
+    auto doc = parse_json_answer("[] []");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error(),
+              "The server sent something unexpected: Unexpected trailing content in the JSON input at line 1 column 4");
+}
+
+TEST(XtreamJson, InvalidUtf8IsRefusedBeforeParsing) {
+    for (std::string body : {std::string("[\"\xFF\"]"), std::string("{\"a\":\"\xC3\"}"), std::string("\xED\xA0\x80")}) {
+        auto doc = parse_json_answer(body);
+        ASSERT_FALSE(doc.ok());
+        EXPECT_EQ(doc.error(), "stream did not contain valid UTF-8");
+    }
+}
+
+TEST(XtreamJson, DecimalReaders) {
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"7", 7},           {"+7", 7},          {"-7", -7},        {"007", 7},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt}, {"", std::nullopt},  {"+", std::nullopt},  {"-", std::nullopt},
+        {"+-1", std::nullopt}, {"--1", std::nullopt}, {"1.5", std::nullopt}, {" 1", std::nullopt},
+        {"1 ", std::nullopt}, {"1e3", std::nullopt}, {"abc", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_decimal_i32(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(parse_decimal_i64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(parse_decimal_i64("9223372036854775808"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvane
