@@ -1,0 +1,85 @@
+#include "providers/fetch.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "common/unicode.hpp"
+#include "platform/os_error.hpp"
+#include "providers/gzip.hpp"
+#include "providers/http.hpp"
+
+namespace morvane {
+namespace {
+
+bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+Result<std::string> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return make_error(os_error_text(errno));
+    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > max_bytes)
+        return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+        if (n > 0) {
+            if (bytes.size() + n > max_bytes)
+                return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
+            bytes.append(buffer, n);
+        }
+        if (n < sizeof buffer) {
+            if (std::ferror(f.get())) return make_error(os_error_text(errno));
+            break;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Result<std::string> fetch_source(const std::string& source, std::uint64_t seconds) {
+    return fetch_source(source, seconds, kSourceByteLimit);
+}
+
+Result<std::string> fetch_source(const std::string& source, std::uint64_t seconds, std::uint64_t max_bytes) {
+    const std::string trimmed(trim(source));
+    std::string bytes;
+    // Lower-casing cannot turn anything but ASCII letters into the letters of these two prefixes.
+    if (starts_with_ascii_ci(trimmed, "http://") || starts_with_ascii_ci(trimmed, "https://")) {
+        HttpRequest request;
+        request.url = trimmed;
+        request.total_seconds = seconds;
+        request.connect_seconds = 30;
+        request.max_redirects = 5;
+        request.accept_gzip = true;
+        request.max_body_bytes = max_bytes;
+        auto response = http_get(request);
+        if (!response) return make_error("Download failed: " + response.error());
+        bytes = std::move(response->body);
+    } else {
+        auto read = read_whole_file(trimmed, max_bytes);
+        if (!read) return make_error("Could not read " + trimmed + ": " + read.error());
+        bytes = std::move(*read);
+    }
+    if (!is_gzip_content(bytes)) return bytes;
+    auto unpacked = gunzip(bytes, max_bytes);
+    if (!unpacked) return make_error("Could not unpack the .gz file: " + unpacked.error());
+    return std::move(*unpacked);
+}
+
+}  // namespace morvane

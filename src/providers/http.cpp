@@ -1,0 +1,195 @@
+#include "providers/http.hpp"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <memory>
+#include <mutex>
+
+namespace morvane {
+namespace {
+
+std::once_flag g_curl_once;
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim_http_space(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// State of one transfer, reached from libcurl's callbacks.
+struct Transfer {
+    CURL* curl = nullptr;
+    HttpResponse response;
+    const HttpBodyCallback* on_body = nullptr;  // streamed; else the body is kept
+    const HttpHeadCallback* on_head = nullptr;
+    std::uint64_t max_body = 0;
+    bool head_sent = false;
+    bool over_limit = false;
+    bool cancelled = false;
+};
+
+bool send_head(Transfer& t) {
+    if (t.head_sent) return true;
+    t.head_sent = true;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.response.status);
+    if (t.on_head && *t.on_head && !(*t.on_head)(t.response)) {
+        t.cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    // Each answer of a redirect chain starts with its status line; keep only the last answer's.
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        t.response.headers.clear();
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        t.response.headers.emplace_back(std::string(trim_http_space(line.substr(0, colon))),
+                                        std::string(trim_http_space(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (!send_head(t)) return 0;
+    if (t.on_body) {
+        if (*t.on_body && !(*t.on_body)(std::string_view(data, n))) {
+            t.cancelled = true;
+            return 0;
+        }
+        return n;
+    }
+    if (t.response.body.size() + n > t.max_body) {
+        t.over_limit = true;
+        return 0;
+    }
+    t.response.body.append(data, n);
+    return n;
+}
+
+std::string describe_failure(CURLcode code, const Transfer& t) {
+    const std::string detail = curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_HTTP_RETURNED_ERROR: return "the server answered with HTTP status " + std::to_string(t.response.status);
+        case CURLE_OPERATION_TIMEDOUT: return "the transfer timed out (" + detail + ")";
+        case CURLE_TOO_MANY_REDIRECTS: return "too many redirects (" + detail + ")";
+        case CURLE_COULDNT_RESOLVE_HOST: return "the server name could not be resolved (" + detail + ")";
+        case CURLE_COULDNT_CONNECT: return "the server could not be reached (" + detail + ")";
+        case CURLE_UNSUPPORTED_PROTOCOL: return "only http and https addresses are supported (" + detail + ")";
+        case CURLE_URL_MALFORMAT: return "the address is not valid (" + detail + ")";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE: return "the secure connection failed (" + detail + ")";
+        case CURLE_WRITE_ERROR:
+            if (t.over_limit)
+                return "the answer passes the size limit of " + std::to_string(t.max_body) + " bytes";
+            return "the body could not be kept (" + detail + ")";
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING: return "the answer could not be read (" + detail + ")";
+        default: return detail;
+    }
+}
+
+Result<HttpResponse> perform(const HttpRequest& req, Transfer& t) {
+    http_global_init();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) return make_error("the HTTP client could not be set up");
+    CURL* c = curl.get();
+    t.curl = c;
+    curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, req.user_agent.c_str());
+    // Local paths are read by our own code; the client speaks only http and https, also on redirects.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, req.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, req.max_redirects);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    if (req.total_seconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.total_seconds * 1000));
+    if (req.connect_seconds > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_seconds * 1000));
+    if (req.low_speed_seconds > 0) {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.low_speed_seconds));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(req.low_speed_bytes));
+    }
+    if (req.accept_gzip) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header_line);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body_piece);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+
+    const CURLcode code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
+    if (t.cancelled) {
+        t.response.cancelled = true;
+        return std::move(t.response);
+    }
+    if (code != CURLE_OK) return make_error(describe_failure(code, t));
+    if (t.response.status >= 400)
+        return make_error("the server answered with HTTP status " + std::to_string(t.response.status));
+    if (!send_head(t)) {  // an answer without a body still shows its head
+        t.response.cancelled = true;
+    }
+    return std::move(t.response);
+}
+
+}  // namespace
+
+void http_global_init() {
+    std::call_once(g_curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (iequals_ascii(key, name)) return value;
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> HttpResponse::content_length() const {
+    auto v = header("Content-Length");
+    if (!v || v->empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || end != v->data() + v->size()) return std::nullopt;
+    return n;
+}
+
+Result<HttpResponse> http_get(const HttpRequest& request) {
+    Transfer t;
+    t.max_body = request.max_body_bytes;
+    return perform(request, t);
+}
+
+Result<HttpResponse> http_get_streamed(const HttpRequest& request, const HttpBodyCallback& on_body,
+                                       const HttpHeadCallback& on_head) {
+    Transfer t;
+    t.on_body = &on_body;
+    t.on_head = &on_head;
+    return perform(request, t);
+}
+
+}  // namespace morvane
