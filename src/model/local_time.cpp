@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/unicode.hpp"
 #include "platform/local_zone.hpp"
 
 namespace morvane {
@@ -111,28 +112,15 @@ LocalDateTime from_fields(const std::tm& f) {
 
 // --- reading ------------------------------------------------------------------------------------
 
-// Unicode White_Space, as UTF-8 (the code points are fixed by the standard).
-std::size_t white_space_length(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const std::size_t left = s.size() - i;
-    if (left == 0) return 0;
-    const unsigned char c = b(0);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-    if (left >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-    if (left < 3) return 0;
-    const unsigned cp = (c & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-    if ((c & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return 0;
-    const bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-                       cp == 0x202F || cp == 0x205F || cp == 0x3000;
-    return space ? 3 : 0;
-}
-
 class Reader {
 public:
     explicit Reader(std::string_view s) : s_(s) {}
 
     void skip_space() {
-        while (std::size_t n = white_space_length(s_, i_)) i_ += n;
+        // trim() knows Unicode White_Space; what it leaves starts after the leading run.
+        const std::string_view rest = s_.substr(i_);
+        const std::string_view kept = trim(rest);
+        i_ += kept.empty() ? rest.size() : static_cast<std::size_t>(kept.data() - rest.data());
     }
     bool at_end() const { return i_ == s_.size(); }
     bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
