@@ -1,0 +1,157 @@
+#include "providers/guide_ops.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "common/unicode.hpp"
+#include "model/orders.hpp"
+
+namespace morvane {
+namespace {
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool is_kept_class(UChar32 c) {
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Full lower-case mapping of one character on its own, so no context (final sigma) applies.
+void append_lower(std::string& out, UChar32 c) {
+    UChar in[2];
+    int32_t in_len = 0;
+    U16_APPEND_UNSAFE(in, in_len, c);
+    UChar lowered[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = u_strToLower(lowered, 8, in, in_len, "", &err);
+    if (U_FAILURE(err)) {
+        char buf[4];
+        int32_t len = 0;
+        U8_APPEND_UNSAFE(buf, len, c);
+        out.append(buf, static_cast<std::size_t>(len));
+        return;
+    }
+    for (int32_t i = 0; i < n;) {
+        UChar32 d;
+        U16_NEXT_UNSAFE(lowered, i, d);
+        char buf[4];
+        int32_t len = 0;
+        U8_APPEND_UNSAFE(buf, len, d);
+        out.append(buf, static_cast<std::size_t>(len));
+    }
+}
+
+}  // namespace
+
+void merge_guide(Guide& stored, Guide imported) {
+    for (auto& [id, name] : imported.names) stored.names.insert_or_assign(id, std::move(name));
+    for (auto& [id, list] : imported.programmes) {
+        sort_programmes(list);
+        stored.programmes.insert_or_assign(id, std::move(list));
+    }
+}
+
+void prune_guide(Guide& guide) { prune_guide(guide, unix_now()); }
+
+void prune_guide(Guide& guide, std::int64_t now) {
+    const std::int64_t cutoff = now - 86400;
+    for (auto it = guide.programmes.begin(); it != guide.programmes.end();) {
+        auto& list = it->second;
+        std::erase_if(list, [cutoff](const Programme& p) { return p.stop <= cutoff; });
+        it = list.empty() ? guide.programmes.erase(it) : std::next(it);
+    }
+}
+
+std::string normalize_channel_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<int32_t>(name.size());
+    for (int32_t i = 0; i < length;) {
+        const std::uint8_t b = s[i];
+        if (b < 0x80) {  // ASCII: letters and digits are the only kept classes
+            ++i;
+            if (b >= 'A' && b <= 'Z') out.push_back(static_cast<char>(b + 32));
+            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) out.push_back(static_cast<char>(b));
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0 && is_kept_class(c)) append_lower(out, c);
+    }
+    return out;
+}
+
+GuideIndex build_guide_index(const std::vector<Channel>& channels, const Guide& guide) {
+    std::vector<const std::string*> keys;
+    keys.reserve(guide.programmes.size());
+    for (const auto& entry : guide.programmes) keys.push_back(&entry.first);
+    sort_guide_keys(keys);
+
+    std::unordered_map<std::string, const std::string*> by_id, by_name;
+    by_id.reserve(keys.size());
+    by_name.reserve(keys.size() * 2);
+    for (const std::string* key : keys) {
+        by_id.try_emplace(to_lower(*key), key);
+        auto name = guide.names.find(*key);
+        if (name != guide.names.end()) by_name.try_emplace(normalize_channel_name(name->second), key);
+    }
+    for (const auto& entry : guide.programmes) by_name.try_emplace(normalize_channel_name(entry.first), &entry.first);
+
+    GuideIndex index;
+    index.reserve(channels.size());
+    for (const Channel& ch : channels) {
+        if (!is_blank(ch.epg_id)) {
+            auto hit = by_id.find(to_lower(ch.epg_id));
+            if (hit != by_id.end()) {
+                index.insert_or_assign(ch.id, *hit->second);
+                continue;
+            }
+        }
+        const std::string n = normalize_channel_name(ch.name);
+        if (n.empty()) continue;
+        auto hit = by_name.find(n);
+        if (hit != by_name.end()) index.insert_or_assign(ch.id, *hit->second);
+    }
+    return index;
+}
+
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id) {
+    return now_next(index, guide, channel_id, unix_now());
+}
+
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
+    auto key = index.find(channel_id);
+    if (key == index.end()) return {};
+    auto found = guide.programmes.find(key->second);
+    if (found == guide.programmes.end()) return {};
+    const auto& list = found->second;
+    // First programme whose stop is later than now; stops ascend with the starts.
+    std::size_t i = 0;
+    if (!list.empty()) {
+        std::size_t base = 0, size = list.size();
+        while (size > 1) {
+            const std::size_t half = size / 2;
+            if (list[base + half].stop <= now) base += half;
+            size -= half;
+        }
+        i = list[base].stop <= now ? base + 1 : base;
+    }
+    if (i == list.size()) return {};
+    const Programme& p = list[i];
+    if (now < p.start) return {std::nullopt, p};
+    NowNext result{p, std::nullopt};
+    if (i + 1 < list.size()) result.next = list[i + 1];
+    return result;
+}
+
+}  // namespace morvane

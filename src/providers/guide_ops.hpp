@@ -1,0 +1,40 @@
+#pragma once
+// The stored guide on the UI thread: merging imports in, pruning what ended long ago, matching
+// library channels to guide channels, and what is on now and next.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/guide.hpp"
+#include "model/library.hpp"
+
+namespace morvane {
+
+// Puts the imported names and programme lists into the stored guide: an id's imported list
+// replaces the stored one whole; ids only in the stored guide are kept.
+void merge_guide(Guide& stored, Guide imported);
+
+// Keeps only programmes whose stop is later than a day before now (UTC seconds); drops the ids
+// left without programmes. Names stay. The first form reads the system clock.
+void prune_guide(Guide& guide);
+void prune_guide(Guide& guide, std::int64_t now);
+
+// Letters and digits lower-cased, everything else dropped: "NEWS24 (HD)" -> "news24hd".
+std::string normalize_channel_name(std::string_view name);
+
+// Which programme list each library channel shows: by guide id (any letter case), failing that
+// by normalised display name, failing that by normalised guide id.
+GuideIndex build_guide_index(const std::vector<Channel>& channels, const Guide& guide);
+
+struct NowNext {
+    std::optional<Programme> now, next;
+};
+
+// The programme on now on a library channel and the one after it (or, in a gap, only the next
+// one). The first form reads the system clock; now is UTC seconds.
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id);
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now);
+
+}  // namespace morvane
