@@ -1,0 +1,108 @@
+#include "recorder/ffmpeg.hpp"
+
+#include "recorder_test_support.hpp"
+
+namespace morvane {
+namespace {
+
+using namespace test;
+
+TEST(SanitizeFileName, Cases) {
+    struct Case {
+        const char* shows;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"reserved characters", "News: 20/20?", "News_ 20_20_"},
+        {"all nine", "a\"b*c/d:e<f>g?h\\i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"dots and blanks at the end", "  Film...  ", "Film"},
+        {"blank before the last dot stays", "Show . .", "Show . "},
+        {"only dots", "...", ""},
+        {"only blanks", "   ", ""},
+        {"tab and line break inside", "a\tb\nc", "a_b_c"},
+        {"C1 control", "a\xc2\x85" "b", "a_b"},
+        {"letters outside ASCII stay", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+        {"Unicode white space trimmed", "\xe2\x80\x83Name\xc2\xa0", "Name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.shows;
+}
+
+class UniquePath : public RecorderTest {};
+
+TEST_F(UniquePath, NumbersTakenNamesAndReservesTheResult) {
+    std::ofstream(dir() / "2024-05-01 2000 - News.ts") << "x";
+    std::ofstream(dir() / "2024-05-01 2000 - News (2).ts") << "x";
+    auto p = unique_output_path(dir() / "2024-05-01 2000 - News.ts");
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(*p, dir() / "2024-05-01 2000 - News (3).ts");
+    EXPECT_TRUE(fs::exists(*p));  // reserved
+    auto again = unique_output_path(dir() / "2024-05-01 2000 - News.ts");
+    EXPECT_EQ(*again, dir() / "2024-05-01 2000 - News (4).ts");
+
+    std::ofstream(dir() / "a.b.ts") << "x";
+    EXPECT_EQ(*unique_output_path(dir() / "a.b.ts"), dir() / "a.b (2).ts");
+    EXPECT_EQ(*unique_output_path(dir() / "free.ts"), dir() / "free.ts");
+    fs::create_directory(dir() / "folder.ts");
+    EXPECT_EQ(*unique_output_path(dir() / "folder.ts"), dir() / "folder (2).ts");
+    fs::create_symlink(dir() / "nowhere", dir() / "dangling.ts");
+    EXPECT_EQ(*unique_output_path(dir() / "dangling.ts"), dir() / "dangling (2).ts");
+}
+
+TEST_F(UniquePath, UnwritableFolderIsAnError) {
+    auto p = unique_output_path(dir() / "missing-folder" / "x.ts");
+    ASSERT_FALSE(p.ok());
+    EXPECT_NE(p.error().find("(os error 2)"), std::string::npos) << p.error();
+}
+
+TEST(FfmpegCandidates, OrderBesideTheProgramThenPath) {
+    auto c = ffmpeg_candidates("/app", std::string("/a::/d"));
+    EXPECT_EQ(c, (std::vector<fs::path>{"/app/ffmpeg/ffmpeg.exe", "/app/ffmpeg.exe", "/app/ffmpeg/ffmpeg", "/app/ffmpeg",
+                                        "/a/ffmpeg.exe", "/a/ffmpeg", "./ffmpeg.exe", "./ffmpeg", "/d/ffmpeg.exe",
+                                        "/d/ffmpeg"}));
+    EXPECT_EQ(ffmpeg_candidates("", std::nullopt), std::vector<fs::path>{});
+}
+
+class FindFfmpeg : public RecorderTest {};
+
+TEST_F(FindFfmpeg, PassesOverFoldersAndFilesThatCannotRun) {
+    fs::create_directories(dir() / "p1" / "ffmpeg");          // a folder named ffmpeg
+    fs::create_directories(dir() / "p2");
+    std::ofstream(dir() / "p2" / "ffmpeg") << "not runnable";  // no execute bit
+    fs::create_directories(dir() / "p3");
+    write_script(dir() / "p3" / "ffmpeg", "exit 0\n");
+    setenv("PATH", ((dir() / "p1").string() + ":" + (dir() / "p2").string() + ":" + (dir() / "p3").string()).c_str(), 1);
+    EXPECT_EQ(find_ffmpeg(), dir() / "p3" / "ffmpeg");
+    setenv("PATH", (dir() / "p1").c_str(), 1);
+    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+}
+
+TEST(MaskStreamAddress, Forms) {
+    struct Case {
+        const char* shows;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"xtream live", "http://h:8080/live/bob/pw/12.ts", "http://h:8080/live/***/***/12.ts"},
+        {"xtream movie", "https://h/movie/bob/pw/7.mkv", "https://h/movie/***/***/7.mkv"},
+        {"xtream series", "http://h/series/bob/pw/9.mp4?x=1", "http://h/series/***/***/9.mp4?x=1"},
+        {"short live form", "http://h:80/bob/pw/12", "http://h:80/***/***/12"},
+        {"user info", "http://bob:pw@h/stream.m3u8", "http://***:***@h/stream.m3u8"},
+        {"query credentials", "http://h/get.php?username=bob&password=pw&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
+        {"nothing to hide", "http://h/channel/news.m3u8", "http://h/channel/news.m3u8"},
+        {"not an address", "/local/file.ts", "/local/file.ts"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mask_stream_address(c.in), c.out) << c.shows;
+    EXPECT_EQ(mask_address_in("a http://h/live/u/p/1.ts b http://h/live/u/p/1.ts", " http://h/live/u/p/1.ts "),
+              "a http://h/live/***/***/1.ts b http://h/live/***/***/1.ts");
+}
+
+TEST(FfmpegArguments, DownloadLine) {
+    EXPECT_EQ(ffmpeg_download_arguments(" http://h/a.m3u8 ", "/x/y.mp4"),
+              (std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y", "-i", "http://h/a.m3u8", "-map", "0", "-c",
+                                        "copy", "/x/y.mp4"}));
+}
+
+}  // namespace
+}  // namespace morvane

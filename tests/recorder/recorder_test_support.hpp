@@ -1,0 +1,126 @@
+#pragma once
+// Shared pieces of the recorder tests: a fresh folder and environment per test, local times,
+// and stub programs (shell scripts) that stand in for FFmpeg and the player.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/timers.hpp"
+#include "platform/process.hpp"
+#include "recorder/recorder_shared.hpp"
+
+namespace morvane::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline LocalDateTime local(int y, unsigned mo, unsigned d, int h, int mi, int s = 0,
+                           std::chrono::microseconds frac = {}) {
+    using namespace std::chrono;
+    return local_days(year{y} / month{mo} / day{d}) + hours(h) + minutes(mi) + seconds(s) + frac;
+}
+
+inline std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::vector<std::string> read_lines(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+inline std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// What a stub FFmpeg does: record its arguments, write bytes to its last argument, print error
+// lines, wait, exit.
+struct StubFfmpeg {
+    int bytes = 1000;
+    std::vector<std::string> error_lines;
+    double seconds = 0;  // how long it runs after writing
+    int exit_code = 0;
+};
+
+// A fresh folder, the environment pointed into it, PATH holding only its bin folder.
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() /
+               ("morvane-rec-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "home");
+        saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("MORVANE_DATA_DIR", (dir_ / "data").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        setenv("PATH", bin().c_str(), 1);
+        for (const char* v : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) unsetenv(v);
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path_.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path dir() const { return dir_; }
+    fs::path bin() const { return dir_ / "bin"; }
+    fs::path args_file() const { return dir_ / "ffmpeg-args.txt"; }
+    void use_system_path() { setenv("PATH", saved_path_.c_str(), 1); }
+
+    static void write_script(const fs::path& p, const std::string& body) {
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+
+    void write_ffmpeg(const StubFfmpeg& s) {
+        std::string body = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + shell_quote(args_file().string()) + "\n";
+        body += "eval out=\\${$#}\n";
+        if (s.bytes > 0) body += "/usr/bin/head -c " + std::to_string(s.bytes) + " /dev/zero > \"$out\"\n";
+        for (auto& l : s.error_lines) body += "printf '%s\\n' " + shell_quote(l) + " >&2\n";
+        if (s.seconds > 0) body += "/bin/sleep " + std::to_string(s.seconds) + " </dev/null >/dev/null 2>&1\n";
+        body += "exit " + std::to_string(s.exit_code) + "\n";
+        write_script(bin() / "ffmpeg", body);
+    }
+
+    // Waits (bounded) until every running recording's process has ended and its error line
+    // reader has caught up.
+    static void wait_all_ended(RecorderShared& shared) {
+        std::lock_guard lock(shared.mutex);
+        for (auto& r : shared.recordings) {
+            auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!r.process->try_wait() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_TRUE(r.process->try_wait().has_value()) << "a stub did not end";
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+
+private:
+    fs::path dir_;
+    std::string saved_path_;
+};
+
+}  // namespace morvane::test
