@@ -1,0 +1,250 @@
+#include "downloads/worker.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "common/unicode.hpp"
+#include "platform/os_error.hpp"
+#include "platform/process.hpp"
+#include "providers/http.hpp"
+#include "recorder/ffmpeg.hpp"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+std::string write_error_text(int errno_value) {
+    return "Could not write the file (is the disk full?): " + os_error_text(errno_value);
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+    std::string_view v = trim(value);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty() || v.front() < '0' || v.front() > '9') return std::nullopt;
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return n;
+}
+
+namespace {
+
+struct Outcome {
+    enum class Kind { Success, Cancelled, Failed };
+    Kind kind = Kind::Success;
+    std::string message;
+
+    static Outcome success() { return {}; }
+    static Outcome cancelled() { return {Kind::Cancelled, {}}; }
+    static Outcome failed(std::string text) { return {Kind::Failed, std::move(text)}; }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::size_t kReadBuffer = 256 * 1024;
+constexpr std::size_t kWriteBuffer = 8 * 1024;
+
+std::uint64_t size_or_zero(const fs::path& p) {
+    std::error_code ec;
+    auto n = fs::file_size(p, ec);
+    return ec ? 0 : n;
+}
+
+// The partial file of a copying download, with the row's progress counter and repaint pace.
+class PartialFile {
+public:
+    explicit PartialFile(DownloadJob& job) : job_(job), path_(partial_path(job.dest)) {}
+
+    // Creates the file (emptying one that is there) behind an 8 KiB write buffer.
+    std::optional<Outcome> create() {
+        file_.reset(std::fopen(path_.c_str(), "wb"));
+        if (!file_) return Outcome::failed("Could not create the file: " + os_error_text(errno));
+        std::setvbuf(file_.get(), nullptr, _IOFBF, kWriteBuffer);
+        last_repaint_ = DownloadClock::now();
+        return std::nullopt;
+    }
+
+    std::optional<Outcome> write(std::string_view chunk) {
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size())
+            return Outcome::failed(write_error_text(errno));
+        job_.done_bytes->fetch_add(chunk.size());
+        const auto now = DownloadClock::now();
+        if (now > last_repaint_ && now - last_repaint_ > kDownloadRepaintPace) {
+            last_repaint_ = DownloadClock::now();
+            if (job_.repaint) job_.repaint();
+        }
+        return std::nullopt;
+    }
+
+    // The end of the source: the last buffered bytes go out; an empty copy is a failure.
+    Outcome finish() {
+        if (std::fflush(file_.get()) != 0) return Outcome::failed("Could not write the file: " + os_error_text(errno));
+        if (job_.done_bytes->load() == 0) return Outcome::failed("The server sent an empty file.");
+        return Outcome::success();
+    }
+
+    // Closes the file; on success gives it the final name, otherwise removes it.
+    Outcome settle(Outcome outcome) {
+        file_.reset();
+        std::error_code ec;
+        if (outcome.kind == Outcome::Kind::Success) {
+            fs::rename(path_, job_.dest, ec);
+            if (ec) return Outcome::failed("Could not finish the file: " + error_code_text(ec));
+            return outcome;
+        }
+        fs::remove(path_, ec);
+        return outcome;
+    }
+
+private:
+    DownloadJob& job_;
+    fs::path path_;
+    File file_;
+    DownloadClock::time_point last_repaint_{};
+};
+
+Outcome copy_http(DownloadJob& job, PartialFile& part) {
+    HttpRequest request;
+    request.url = job.url;
+    request.connect_seconds = 20;
+    request.total_seconds = 0;
+    // A read that brings nothing for 120 seconds ends the transfer.
+    request.low_speed_seconds = 120;
+    request.low_speed_bytes = 1;
+
+    bool head_seen = false;
+    std::optional<std::uint64_t> expected;
+    std::optional<Outcome> stopped;
+    auto on_head = [&](const HttpResponse& head) {
+        head_seen = true;
+        if (auto value = head.header("Content-Length")) expected = parse_content_length(*value);
+        if (expected) job.total_bytes->store(*expected);
+        stopped = part.create();
+        return !stopped;
+    };
+    auto on_body = [&](std::string_view piece) {
+        if (job.cancel->load()) stopped = Outcome::cancelled();
+        else stopped = part.write(piece);
+        return !stopped;
+    };
+    auto answer = http_get_streamed(request, on_body, on_head);
+    if (!answer) {
+        return Outcome::failed((head_seen ? "The download stopped: " : "The server refused the download: ") +
+                               answer.error());
+    }
+    if (stopped) return *stopped;
+    if (answer->cancelled) return Outcome::cancelled();
+    Outcome end = part.finish();
+    const std::uint64_t done = job.done_bytes->load();
+    // A body cut short of its announced length is not a finished film.
+    if (end.kind == Outcome::Kind::Success && expected && done < *expected) {
+        return Outcome::failed("The download stopped: the server sent " + std::to_string(done) + " of " +
+                               std::to_string(*expected) + " bytes");
+    }
+    return end;
+}
+
+Outcome copy_local(DownloadJob& job, PartialFile& part) {
+    // A path that looks like an address with another scheme may still carry credentials.
+    const std::string shown = mask_stream_address(job.url);
+    std::error_code ec;
+    if (fs::is_directory(job.url, ec)) return Outcome::failed("Could not open " + shown + ": " + os_error_text(EISDIR));
+    File source(std::fopen(job.url.c_str(), "rb"));
+    if (!source) return Outcome::failed("Could not open " + shown + ": " + os_error_text(errno));
+    if (auto size = fs::file_size(job.url, ec); !ec) job.total_bytes->store(size);
+    if (auto failed = part.create()) return *failed;
+
+    std::vector<char> buffer(kReadBuffer);
+    for (;;) {
+        if (job.cancel->load()) return Outcome::cancelled();
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), source.get());
+        if (n < buffer.size() && std::ferror(source.get()))
+            return Outcome::failed("The download stopped: " + os_error_text(errno));
+        if (n == 0) return part.finish();
+        if (auto failed = part.write(std::string_view(buffer.data(), n))) return *failed;
+    }
+}
+
+// Removes FFmpeg's unfinished output and empties the slot. Slot lock held, child ended.
+void drop_ffmpeg_output(DownloadJob& job) {
+    std::error_code ec;
+    fs::remove(job.dest, ec);
+    job.ffmpeg->process.reset();
+}
+
+Outcome save_with_ffmpeg(DownloadJob& job) {
+    auto ffmpeg = find_ffmpeg();
+    if (!ffmpeg) return Outcome::failed("FFmpeg is needed for this kind of download and could not be found.");
+    auto started = Process::start(*ffmpeg, ffmpeg_download_arguments(job.url, job.dest),
+                                  StdStreams{StdStream::Null, StdStream::Null, StdStream::Null});
+    if (!started) return Outcome::failed("FFmpeg could not be started: " + started.error());
+    auto& slot = *job.ffmpeg;
+    {
+        std::lock_guard lock(slot.mutex);
+        slot.process = std::move(started.value());
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(slot.mutex);
+            // An empty slot: cancel_all_downloads has stopped it and removed the output.
+            if (!slot.process) return Outcome::cancelled();
+            if (job.cancel->load()) {
+                (void)slot.process->kill();
+                drop_ffmpeg_output(job);
+                return Outcome::cancelled();
+            }
+            if (auto code = slot.process->try_wait()) {
+                const std::uint64_t size = size_or_zero(job.dest);
+                job.done_bytes->store(size);
+                if (*code == 0 && size > 0) {
+                    slot.process.reset();
+                    return Outcome::success();
+                }
+                // A partial file under the final name would pass for a finished film.
+                drop_ffmpeg_output(job);
+                return Outcome::failed("FFmpeg could not save this video.");
+            }
+        }
+        job.done_bytes->store(size_or_zero(job.dest));
+        std::this_thread::sleep_for(kFfmpegPollStep);
+    }
+}
+
+Outcome transfer(DownloadJob& job) {
+    if (job.use_ffmpeg) {
+        Outcome outcome = save_with_ffmpeg(job);
+        // The ".part" file only held the name while FFmpeg wrote the final one.
+        std::error_code ec;
+        fs::remove(partial_path(job.dest), ec);
+        return outcome;
+    }
+    PartialFile part(job);
+    const bool http = job.url.starts_with("http://") || job.url.starts_with("https://");
+    return part.settle(http ? copy_http(job, part) : copy_local(job, part));
+}
+
+}  // namespace
+
+void run_download(DownloadJob job) {
+    if (!job.ffmpeg) job.ffmpeg = std::make_shared<DownloadProcessSlot>();
+    const Outcome outcome = transfer(job);
+    {
+        std::lock_guard lock(job.finished_at->mutex);
+        job.finished_at->value = DownloadClock::now();
+    }
+    {
+        std::lock_guard lock(job.status->mutex);
+        if (outcome.kind == Outcome::Kind::Success) job.status->value.state = DownloadStatus::Done{};
+        else if (job.cancel->load()) job.status->value.state = DownloadStatus::Cancelled{};
+        else job.status->value.state = DownloadStatus::Failed{outcome.message};
+    }
+    if (job.repaint) job.repaint();
+}
+
+}  // namespace morvane
