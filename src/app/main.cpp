@@ -1,0 +1,34 @@
+// The morvane program: reads the command line and runs the main window.
+#include <string>
+#include <vector>
+
+#include "app/frame.hpp"
+#include "app/page.hpp"
+#include "platform/process.hpp"
+#include "providers/http.hpp"
+#include "toolkit/window.hpp"
+
+#if __has_include("assets/morvane_ico.hpp")
+#include "assets/morvane_ico.hpp"
+#define MORVANE_HAS_ICON 1
+#endif
+
+int main(int argc, char** argv) {
+    using namespace morvane;
+    const std::vector<std::string> args(argv, argv + argc);
+    const std::optional<std::string> screenshot_path = screenshot_path_from_args(args);
+    ignore_broken_pipe_signal();
+    http_global_init();
+
+    toolkit::WindowOptions options;
+#ifdef MORVANE_HAS_ICON
+    options.icon_ico = std::span<const unsigned char>(morvane_ico, morvane_ico_size);
+#endif
+    if (screenshot_path) {
+        options.focused = false;
+        options.below = true;
+    }
+    return toolkit::run_app(options, [&](const toolkit::RepaintHandle& ctx) -> std::unique_ptr<toolkit::Application> {
+        return create_app(ctx, args, screenshot_path);
+    });
+}

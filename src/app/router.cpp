@@ -1,0 +1,395 @@
+#include "app/router.hpp"
+
+#include <algorithm>
+#include <array>
+#include "app/text_fill.hpp"
+#include <mutex>
+#include <utility>
+
+#include <imgui.h>
+
+#include "app/job_start.hpp"
+#include "app/widgets.hpp"
+#include "common/unicode.hpp"
+#include "model/local_time.hpp"
+#include "model/orders.hpp"
+#include "model/settings_io.hpp"
+#include "pages/dashboard.hpp"
+#include "pages/downloads.hpp"
+#include "pages/favorites.hpp"
+#include "pages/guide.hpp"
+#include "pages/live_tv.hpp"
+#include "pages/movies.hpp"
+#include "pages/providers.hpp"
+#include "pages/search.hpp"
+#include "pages/series.hpp"
+#include "pages/settings.hpp"
+#include "pages/timers.hpp"
+#include "platform/url_handler.hpp"
+#include "recorder/timer_form.hpp"
+
+namespace morvane {
+
+std::string category_filter_text(const CategoryFilter& filter) {
+    if (!filter.choice) return "all";
+    const auto& c = *filter.choice;
+    return fill("{}:{}:{}", c.provider_id, c.category_id.size(), c.category_id);
+}
+
+void carry_out_requests(App& app, PageRequests requests) {
+    std::optional<std::string> save_failure;
+    const auto save = [&] {
+        if (Status saved = save_app_library(app); !saved) save_failure = app.status;
+    };
+    if (requests.download_cancel) {
+        for (DownloadEntry& entry : app.downloads) {
+            if (entry.id == *requests.download_cancel) {
+                entry.cancel->store(true);
+                break;
+            }
+        }
+    }
+    if (requests.download_removal) {
+        std::erase_if(app.downloads, [&](const DownloadEntry& entry) {
+            return entry.id == *requests.download_removal &&
+                   !download_status(entry).running();
+        });
+    }
+    if (requests.play_request) app_play(app, requests.play_request->stream_url, requests.play_request->title);
+    if (requests.download_request) app_download(app, *requests.download_request);
+    if (requests.favorite_toggle) {
+        toggle_favorite(app.library, std::move(*requests.favorite_toggle));
+        save();
+    }
+    if (requests.favorite_removal) {
+        auto& favorites = app.library.favorites;
+        // The position comes from the list drawn this frame; check it all the same.
+        if (*requests.favorite_removal < favorites.size()) {
+            favorites.erase(favorites.begin() + static_cast<std::ptrdiff_t>(*requests.favorite_removal));
+            save();
+        }
+    }
+    if (requests.timer_request) open_app_timer_form(app, *requests.timer_request, "", std::nullopt);
+    if (requests.episode_request) start_episode_job(app, *requests.episode_request);
+    if (requests.channel_select) {
+        app.selected_channel = *requests.channel_select;
+        app.page = Page::LiveTv;
+    }
+    if (requests.web_link) open_web_link(app, *requests.web_link);
+    if (requests.pending_job) start_job(app, std::move(*requests.pending_job));
+    if (save_failure) app.status = std::move(*save_failure);
+}
+
+std::string live_list_key(const App& app) {
+    return fill("{}|{}|{}", app.guide_generation, category_filter_text(app.live_filter),
+                       to_lower(app.live_search));
+}
+
+bool refresh_live_list_cache(App& app) {
+    std::string key = live_list_key(app);
+    if (key == app.live_list_cache.cache_key) return false;
+    const std::string lowered = to_lower(app.live_search);
+    std::vector<std::size_t> rows;
+    const auto& channels = app.library.channels;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (channel_matches_filter(channels[i], app.live_filter, lowered)) rows.push_back(i);
+    }
+    app.live_list_cache = LiveListCache{std::move(key), std::move(rows)};
+    return true;
+}
+
+std::vector<std::uint64_t> recording_channel_ids(RecorderShared& shared) {
+    std::lock_guard lock(shared.mutex);
+    std::vector<std::uint64_t> ids;
+    ids.reserve(shared.recordings.size());
+    for (const ActiveRecording& r : shared.recordings) ids.push_back(r.channel_id);
+    return ids;
+}
+
+std::string downloads_folder_text(RecorderShared& shared) {
+    std::string folder;
+    {
+        std::lock_guard lock(shared.mutex);
+        folder = shared.settings.download_folder;
+    }
+    if (is_blank(folder)) return default_settings().download_folder;
+    return folder;
+}
+
+void open_web_link(App& app, const std::string& address) {
+    if (Status opened = open_url(address); !opened) {
+        app.notification = Notification{fill("Unable to open the web browser.\n\n{}", opened.error()), true,
+                                        "Open Web Page"};
+    }
+}
+
+std::vector<std::string> upcoming_timer_texts(RecorderShared& shared) {
+    std::lock_guard lock(shared.mutex);
+    std::vector<const Timer*> due;
+    for (const Timer& t : shared.timers.timers) {
+        if (t.enabled && t.status == TimerStatus::Scheduled) due.push_back(&t);
+    }
+    sort_timer_refs(due);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < due.size() && i < 3; ++i) {
+        const Timer& t = *due[i];
+        const std::string name = is_blank(t.title) ? t.channel_name : fill("{} – {}", t.channel_name, t.title);
+        texts.push_back(fill("{}   {}", format_local(t.start, "%a %d %b %H:%M"), name));
+    }
+    return texts;
+}
+
+void carry_out_guide_action(App& app, GuideAction action, const GuideSelection& selection, const Channel& channel) {
+    const auto times = std::make_pair(local_from_unix(selection.programme.start), local_from_unix(selection.programme.stop));
+    switch (action) {
+        case GuideAction::RecordProgramme: {
+            const Page shown = app.page;
+            open_app_timer_form(app, channel.id, selection.programme.title, times);
+            app.page = shown;  // the TV Guide stays on screen
+            Result<std::string> added = add_timer(app.timer_form, app.library, *app.shared);
+            app.timer_form.message_ok = added.ok();
+            app.timer_form.message = added ? added.value() : added.error();
+            app.status = app.timer_form.message;
+            break;
+        }
+        case GuideAction::TimerOptions:
+            open_app_timer_form(app, channel.id, selection.programme.title, times);
+            break;
+        case GuideAction::PlayChannel:
+            app_play(app, channel.stream_url, channel.name);
+            break;
+    }
+}
+
+namespace {
+
+float available_width() { return ImGui::GetContentRegionAvail().x; }
+float available_height() { return ImGui::GetContentRegionAvail().y; }
+
+// A region filling the rest of the page, for bodies that lay themselves out left to right.
+void remaining_area(const char* id, const std::function<void()>& body) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    const bool open = ImGui::BeginChild(id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
+    if (open) body();
+    ImGui::EndChild();
+}
+
+void title(Page page, float space_after) {
+    page_title(page_title_text(page));
+    if (space_after > 0.0f) vertical_space(space_after);
+}
+
+void horizontal_line(float width, ImU32 colour) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 1.0f));
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + 0.5f), ImVec2(at.x + width, at.y + 0.5f), colour, 1.0f);
+}
+
+void dashboard(App& app, PageRequests& requests) {
+    title(Page::Dashboard, 14.0f);
+    const Library& library = app.library;
+    const float card_width = std::max((available_width() - 30.0f) * 0.25f, 100.0f);
+    const std::array<std::pair<std::string_view, std::size_t>, 4> cards{{
+        {"LIVE CHANNELS", library.channels.size()},
+        {"MOVIES", library.movies.size()},
+        {"SERIES", library.series.size()},
+        {"FAVORITES", library.favorites.size()},
+    }};
+    dashboard_stat_cards(10.0f, cards, card_width);
+    vertical_space(18.0f);
+    section_heading("Quick Actions");
+    vertical_space(4.0f);
+    dashboard_quick_actions(app.page);
+    vertical_space(18.0f);
+    const float column_width = (available_width() - 16.0f) * 0.5f;
+    std::vector<Channel> favorite_channels;
+    for (const Channel& channel : library.channels) {
+        const bool favorite = std::any_of(library.favorites.begin(), library.favorites.end(), [&](const Favorite& f) {
+            return f.content == ContentKind::Live && f.provider_id == channel.provider_id &&
+                   f.content_id == channel.external_id;
+        });
+        if (favorite) favorite_channels.push_back(channel);
+    }
+    dashboard_channel_lists(column_width, favorite_channels, requests.play_request, requests.channel_select, app);
+    carry_out_requests(app, std::exchange(requests, {}));
+    vertical_space(14.0f);
+    dashboard_upcoming_timers(upcoming_timer_texts(*app.shared));
+}
+
+void tv_guide(App& app) {
+    constexpr std::int64_t span = 21'600;
+    title(Page::Guide, 6.0f);
+    guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
+    vertical_space(6.0f);
+    if (app.guide_index.empty()) {
+        framed_panel("guide_notice", [] { guide_empty_notice(); });
+        return;
+    }
+    const std::string lowered = to_lower(app.guide_find);
+    std::vector<std::uint64_t> rows;
+    for (const Channel& channel : app.library.channels) {
+        if (guide_channel_matches_filter(channel, app.guide_index, lowered)) rows.push_back(channel.id);
+    }
+    const float panel_height = app.guide_selection ? 150.0f : 0.0f;
+    constexpr float channel_column = 220.0f;
+    constexpr float hour_width = 240.0f;
+    constexpr float total_width = channel_column + 6.0f * hour_width;
+    const auto window_start = app.guide_view_start;
+    const auto window_end = window_start + std::chrono::seconds(span);
+    const std::vector<std::uint64_t> recording_ids = recording_channel_ids(*app.shared);
+
+    // The ruler follows the grid's offset of the previous frame and takes no scrolling of its own.
+    const float ruler_height = ImGui::GetTextLineHeightWithSpacing() + 8.0f;
+    ImGui::SetNextWindowContentSize(ImVec2(total_width, 0.0f));
+    if (ImGui::BeginChild("guide_ruler", ImVec2(0.0f, ruler_height), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                              ImGuiWindowFlags_NoInputs)) {
+        ImGui::SetScrollX(app.guide_scroll);
+        guide_time_ruler(total_width, span, channel_column, window_start, hour_width);
+    }
+    ImGui::EndChild();
+
+    const std::int64_t now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+    const float row_height = 73.0f + ImGui::GetStyle().ItemSpacing.y;
+    const float grid_height = std::max(available_height() - panel_height - 10.0f, 1.0f);
+    std::optional<GuideSelection> programme_click;
+    ImGui::SetNextWindowContentSize(ImVec2(total_width, row_height * static_cast<float>(rows.size())));
+    if (ImGui::BeginChild("guide_grid", ImVec2(0.0f, grid_height), false, ImGuiWindowFlags_HorizontalScrollbar)) {
+        const float visible = ImGui::GetWindowHeight();
+        const auto first = static_cast<std::size_t>(std::max(ImGui::GetScrollY(), 0.0f) / row_height);
+        const std::size_t end = std::min(rows.size(), first + static_cast<std::size_t>(visible / row_height) + 2);
+        if (first < end) {
+            ImGui::SetCursorPosY(static_cast<float>(first) * row_height);
+            guide_rows(first, end, rows, app, total_width, channel_column, recording_ids, window_start, window_end,
+                       hour_width, now, programme_click);
+        }
+        app.guide_scroll = ImGui::GetScrollX();
+    }
+    ImGui::EndChild();
+    if (programme_click) app.guide_selection = std::move(programme_click);
+    if (!app.guide_selection) return;
+    const GuideSelection selection = *app.guide_selection;
+    const auto& channels = app.library.channels;
+    const auto found = std::find_if(channels.begin(), channels.end(),
+                                    [&](const Channel& c) { return c.id == selection.channel_id; });
+    const Channel* channel = found == channels.end() ? nullptr : &*found;
+    GuideActionSlot action;
+    framed_panel("guide_programme", [&] { guide_programme_panel(150.0f, selection, channel, action); }, 150.0f);
+    if (action.clicked && channel) {
+        const Channel copy = *channel;
+        carry_out_guide_action(app, action.action, selection, copy);
+    }
+}
+
+void movies_or_series(App& app, Page page, PageRequests& requests) {
+    title(page, 8.0f);
+    const bool movies = page == Page::Movies;
+    if (movies ? app.library.movies.empty() : app.library.series.empty()) {
+        grey_text(movies ? "No movies yet. Movies come from Xtream providers."
+                         : "No series yet. Series come from Xtream providers.");
+        return;
+    }
+    const float height = available_height();
+    const std::string lowered = to_lower(movies ? app.movie_search : app.series_search);
+    remaining_area(movies ? "movies_body" : "series_body", [&] {
+        if (movies) {
+            movies_page(height, app.downloads, app.library, app.movie_filter, app.movie_search, app.selected_movie,
+                        lowered, requests.play_request, requests.download_request, requests.favorite_toggle);
+        } else {
+            series_page(height, app.downloads, app.library, app.series_filter, app.series_search, app.selected_series,
+                        app.episodes, lowered, requests.episode_request, requests.favorite_toggle,
+                        requests.download_request, requests.play_request);
+        }
+    });
+}
+
+}  // namespace
+
+void show_page(App& app) {
+    PageRequests requests;
+    switch (app.page) {
+        case Page::Dashboard:
+            dashboard(app, requests);
+            break;
+        case Page::LiveTv: {
+            title(Page::LiveTv, 8.0f);
+            refresh_live_list_cache(app);
+            const float height = available_height();
+            const std::size_t channel_count = app.library.channels.size();
+            const std::size_t row_count = app.live_list_cache.rows.size();
+            const std::vector<std::uint64_t> recording_ids = recording_channel_ids(*app.shared);
+            remaining_area("live_tv_body", [&] {
+                live_tv_page(height, app, channel_count, row_count, recording_ids, requests.play_request);
+            });
+            break;
+        }
+        case Page::Providers: {
+            title(Page::Providers, 8.0f);
+            const bool busy = app.busy.has_value();  // a job started below shows from the next frame
+            providers_page(app, busy, requests.pending_job);
+            vertical_space(14.0f);
+            horizontal_line(available_width(), IM_COL32(90, 90, 90, 255));
+            vertical_space(14.0f);
+            provider_help_links(requests.web_link);
+            break;
+        }
+        case Page::Guide:
+            tv_guide(app);
+            break;
+        case Page::Timers: {
+            title(Page::Timers, 0.0f);
+            grey_text("Record a chosen channel at a set time — once or on repeat. Timers run while this app is open "
+                      "(it can be minimised).");
+            vertical_space(8.0f);
+            const float height = available_height();
+            remaining_area("timers_body", [&] { timers_page(height, app); });
+            break;
+        }
+        case Page::Downloads: {
+            title(Page::Downloads, 0.0f);
+            grey_text("Movies and series episodes you download are saved here. Use ⬇ Download on a movie, an episode "
+                      "or a search result.");
+            vertical_space(8.0f);
+            const std::string folder = downloads_folder_text(*app.shared);
+            downloads_toolbar(folder, app.downloads);
+            vertical_space(6.0f);
+            framed_panel("downloads_list", [&] {
+                downloads_list(app.downloads, requests.download_cancel, requests.play_request,
+                               requests.download_removal);
+            });
+            break;
+        }
+        case Page::Movies:
+        case Page::Series:
+            movies_or_series(app, app.page, requests);
+            break;
+        case Page::Favorites:
+            title(Page::Favorites, 8.0f);
+            framed_panel("favorites_body", [&] {
+                favorites_page(app.library.favorites, requests.play_request, requests.download_request,
+                               requests.favorite_removal);
+            });
+            break;
+        case Page::Search: {
+            title(Page::Search, 8.0f);
+            search_box(app.search_text);
+            vertical_space(6.0f);
+            const std::string lowered = to_lower(app.search_text);
+            framed_panel("search_results", [&] {
+                search_results(lowered, app.library.channels, app.library.movies, app.library.series,
+                               requests.play_request, requests.favorite_toggle, requests.timer_request,
+                               requests.download_request);
+            });
+            break;
+        }
+        case Page::Settings:
+            title(Page::Settings, 8.0f);
+            framed_panel("settings_body", [&] { settings_page(*app.shared, app.settings_form, app.settings_message); });
+            break;
+    }
+    carry_out_requests(app, std::move(requests));
+}
+
+}  // namespace morvane
