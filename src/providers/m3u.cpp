@@ -1,0 +1,210 @@
+#include "providers/m3u.hpp"
+
+#include <chrono>
+#include <unordered_map>
+
+#include "common/unicode.hpp"
+#include "model/orders.hpp"
+#include "platform/sha256.hpp"
+#include "providers/fetch.hpp"
+#include "providers/xml_tokenizer.hpp"
+#include "providers/xmltv.hpp"
+
+namespace morvane {
+namespace {
+
+void ascii_lower_into(std::string_view s, std::string& out) {
+    out.assign(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+
+// lowered is line with A-Z lowered (same byte positions); lowered_name likewise.
+std::optional<std::string_view> find_attribute(std::string_view line, std::string_view lowered,
+                                               std::string_view lowered_name) {
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t found = lowered.find(lowered_name, pos);
+        if (found == std::string_view::npos) return std::nullopt;
+        std::size_t p = found + lowered_name.size();
+        auto skip_space = [&] {
+            const std::string_view rest = line.substr(p);
+            p += static_cast<std::size_t>(trim(rest).data() - rest.data());
+        };
+        skip_space();
+        if (p < line.size() && line[p] == '=') {
+            ++p;
+            skip_space();
+            if (p < line.size() && line[p] == '"') {
+                ++p;
+                const std::size_t close = line.find('"', p);
+                if (close != std::string_view::npos) return line.substr(p, close - p);
+            }
+        }
+        pos = p;
+    }
+}
+
+bool is_entry_header(std::string_view line) {
+    static constexpr std::string_view tag = "#extinf";
+    if (line.size() < tag.size()) return false;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != tag[i]) return false;
+    }
+    return true;
+}
+
+// Builds channels and categories entry by entry.
+class PlaylistBuilder {
+public:
+    explicit PlaylistBuilder(std::uint64_t provider_id) : provider_id_(provider_id) {}
+
+    void add(std::string_view header, std::string_view address) {
+        ascii_lower_into(header, lowered_);
+        const auto tvg_id = find_attribute(header, lowered_, "tvg-id");
+        const auto logo = find_attribute(header, lowered_, "tvg-logo");
+        const auto group_attr = find_attribute(header, lowered_, "group-title");
+
+        Channel ch;
+        ch.provider_id = provider_id_;
+        const std::size_t comma = header.rfind(',');
+        ch.name = comma == std::string_view::npos ? std::string("Channel") : std::string(trim(header.substr(comma + 1)));
+        if (logo) ch.logo_url = *logo;
+        ch.stream_url = address;
+        if (tvg_id) ch.epg_id = *tvg_id;
+        key_.assign(tvg_id ? *tvg_id : std::string_view(ch.name));
+        key_ += '|';
+        key_.append(address);
+        ch.external_id = short_hash_id(key_);
+        ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
+        playlist.channels.push_back(std::move(ch));
+    }
+
+    M3uPlaylist finish() {
+        playlist.categories = std::move(categories_);
+        if (playlist.categories.size() >= 2) sort_m3u_categories(playlist.categories);
+        return std::move(playlist);
+    }
+
+    M3uPlaylist playlist;
+
+private:
+    // Groups that differ only in ASCII letter case share the category that took the first in,
+    // and every channel of them carries that category's id.
+    const std::string& category_for(std::string_view group) {
+        ascii_lower_into(group, group_key_);
+        auto [it, inserted] = category_by_key_.try_emplace(group_key_, categories_.size());
+        if (inserted) {
+            Category c;
+            c.provider_id = provider_id_;
+            c.external_id = short_hash_id(group);
+            c.name = group;
+            c.content = ContentKind::Live;
+            categories_.push_back(std::move(c));
+        }
+        return categories_[it->second].external_id;
+    }
+
+    std::uint64_t provider_id_;
+    std::string lowered_, key_, group_key_;
+    std::unordered_map<std::string, std::size_t> category_by_key_;
+    std::vector<Category> categories_;
+};
+
+}  // namespace
+
+std::string short_hash_id(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto digest = sha256(text);
+    std::string out(24, '0');
+    for (std::size_t i = 0; i < 12; ++i) {
+        out[2 * i] = hex[digest[i] >> 4];
+        out[2 * i + 1] = hex[digest[i] & 0x0F];
+    }
+    return out;
+}
+
+std::optional<std::string> m3u_attribute(std::string_view line, std::string_view name) {
+    std::string lowered, lowered_name;
+    ascii_lower_into(line, lowered);
+    ascii_lower_into(name, lowered_name);
+    auto v = find_attribute(line, lowered, lowered_name);
+    if (!v) return std::nullopt;
+    return std::string(*v);
+}
+
+Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t provider_id) {
+    std::string repaired;
+    std::string_view text = bytes;
+    if (!is_valid_utf8(bytes)) {
+        repaired = to_valid_utf8(bytes);
+        text = repaired;
+    }
+    if (text.find("#EXTINF") == std::string_view::npos)
+        return make_error("That doesn't look like an M3U playlist (no #EXTINF lines).");
+
+    PlaylistBuilder builder(provider_id);
+    std::string_view header = text.substr(0, text.find('\n'));
+    if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
+    if (auto url = m3u_attribute(header, "url-tvg")) builder.playlist.guide_url = std::move(url);
+    else if (auto x = m3u_attribute(header, "x-tvg-url")) builder.playlist.guide_url = std::move(x);
+
+    std::string pending;  // the entry header waiting for its address
+    bool has_pending = false;
+    std::string stripped;  // a line with carriage returns inside it, without them
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.find('\r') != std::string_view::npos) {
+            stripped.clear();
+            for (char c : line)
+                if (c != '\r') stripped.push_back(c);
+            line = stripped;
+        }
+        line = trim(line);
+        if (is_entry_header(line)) {
+            pending.assign(line);
+            has_pending = true;
+        } else if (has_pending && !line.empty() && line[0] != '#') {
+            builder.add(pending, line);
+            has_pending = false;
+        }
+    }
+    return builder.finish();
+}
+
+Result<ImportResult> refresh_m3u_provider(Provider provider) {
+    auto bytes = fetch_source(provider.playlist_url, 45);
+    if (!bytes) return make_error(bytes.error());
+    auto playlist = read_m3u_playlist(*bytes, provider.id);
+    if (!playlist) return make_error(playlist.error());
+    bytes = std::string();  // the playlist text is no longer needed while the guide loads
+
+    if (provider.epg_url.empty() && playlist->guide_url) provider.epg_url = *playlist->guide_url;
+
+    ImportResult result;
+    result.summary = std::to_string(playlist->channels.size()) + " channels in " +
+                     std::to_string(playlist->categories.size()) + " groups";
+    if (!provider.epg_url.empty()) {
+        auto guide_bytes = fetch_source(provider.epg_url, 300);
+        Result<Guide> guide = guide_bytes ? parse_xmltv(*guide_bytes) : Result<Guide>(make_error(guide_bytes.error()));
+        if (guide) {
+            result.summary += ", guide for " + std::to_string(guide->programmes.size()) + " channels";
+            result.guide = std::move(*guide);
+        } else {
+            result.summary += " (guide not loaded: " + guide.error() + ")";
+        }
+    }
+    provider.last_sync = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    result.provider = std::move(provider);
+    result.categories = std::move(playlist->categories);
+    result.channels = std::move(playlist->channels);
+    return result;
+}
+
+}  // namespace morvane
