@@ -1,0 +1,77 @@
+// User data protection: only this user's key turns a blob back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/protect.hpp"
+#include "platform_test_support.hpp"
+
+namespace {
+
+using namespace morvane;
+using morvane::test::HomeFolder;
+
+TEST(Protect, RoundTripsUnderTheUsersKey) {
+    HomeFolder h;
+    h.set("XDG_CONFIG_HOME", (h.root() / "config").c_str());
+    for (std::string plain : {std::string("p"), std::string("s3cret \xC3\xA9"), std::string(1000, '\0')}) {
+        auto blob = protect_bytes(plain);
+        ASSERT_TRUE(blob) << blob.error();
+        EXPECT_EQ(blob->find(plain), std::string::npos);
+        auto back = unprotect_bytes(*blob);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, plain);
+    }
+    // A fresh nonce each time: the same input never gives the same blob.
+    EXPECT_NE(protect_bytes("same").value(), protect_bytes("same").value());
+
+    auto key = h.root() / "config" / "Morvane" / "protect.key";
+    struct stat st {};
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(key.parent_path()), {}), 1);  // no temporary left
+}
+
+TEST(Protect, AnythingThatDoesNotAuthenticateFails) {
+    HomeFolder h;
+    h.set("XDG_CONFIG_HOME", (h.root() / "alice").c_str());
+    auto blob = protect_bytes("password").value();
+
+    std::string flipped = blob;
+    flipped[flipped.size() / 2] ^= 1;
+    std::string truncated = blob.substr(0, blob.size() - 1);
+    std::string retagged = blob;
+    retagged[0] = 'X';
+    for (const std::string& bad : {flipped, truncated, retagged, std::string(), std::string("MVP1"),
+                                   std::string(64, 'A')}) {
+        EXPECT_FALSE(unprotect_bytes(bad));
+    }
+
+    // Another user's key.
+    h.set("XDG_CONFIG_HOME", (h.root() / "bob").c_str());
+    EXPECT_FALSE(unprotect_bytes(blob));  // bob has no key yet, and none is made by unprotecting
+    EXPECT_FALSE(std::filesystem::exists(h.root() / "bob" / "Morvane" / "protect.key"));
+    ASSERT_TRUE(protect_bytes("x"));
+    EXPECT_FALSE(unprotect_bytes(blob));
+}
+
+TEST(Protect, AKeyOthersCanReadIsRefused) {
+    HomeFolder h;
+    h.set("XDG_CONFIG_HOME", (h.root() / "config").c_str());
+    auto blob = protect_bytes("pw").value();
+    auto key = h.root() / "config" / "Morvane" / "protect.key";
+    ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
+    EXPECT_FALSE(unprotect_bytes(blob));
+    EXPECT_FALSE(protect_bytes("pw"));
+    ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
+    EXPECT_EQ(unprotect_bytes(blob).value(), "pw");
+}
+
+TEST(Protect, NoConfigFolderMeansNoProtection) {
+    HomeFolder h;
+    h.set("HOME", nullptr);
+    EXPECT_FALSE(protect_bytes("pw"));
+}
+
+}  // namespace
