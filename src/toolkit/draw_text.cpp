@@ -1,0 +1,123 @@
+#include "toolkit/draw_text.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace morvane::toolkit::detail {
+namespace {
+
+struct GlyphRef {
+    unsigned codepoint;
+    float x0, y0, x1, advance, font_size, space_advance;
+};
+
+std::uint64_t uv_key(float u0, float v0) {
+    std::uint32_t a, b;
+    std::memcpy(&a, &u0, 4);
+    std::memcpy(&b, &v0, 4);
+    return (std::uint64_t(a) << 32) | b;
+}
+
+void append_utf8(std::string& out, unsigned c) {
+    char buf[5] = {};
+    ImTextCharToUtf8(buf, c);
+    out += buf;
+}
+
+struct Run {
+    std::string text;
+    float min_x, min_y, max_x, max_y;
+    float pen_end, pen_y, space;
+    ImVec4 clip;
+    int layer;
+};
+
+}  // namespace
+
+std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
+    // Glyph quads are found by their texture corner; two glyphs never share one.
+    std::unordered_multimap<std::uint64_t, GlyphRef> glyphs;
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (const ImFont* font : atlas->Fonts) {
+        const ImFontGlyph* space = font->FindGlyphNoFallback(' ');
+        const float space_adv = space ? space->AdvanceX : font->FontSize * 0.3f;
+        for (const ImFontGlyph& g : font->Glyphs) {
+            if (!g.Visible) continue;
+            glyphs.emplace(uv_key(g.U0, g.V0), GlyphRef{g.Codepoint, g.X0, g.Y0, g.X1, g.AdvanceX, font->FontSize, space_adv});
+        }
+    }
+
+    std::vector<Run> runs;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        const ImDrawList* list = data.CmdLists[l];
+        const ImDrawVert* vtx = list->VtxBuffer.Data;
+        const ImDrawIdx* idx = list->IdxBuffer.Data;
+        bool open = false;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) continue;
+            open = false;
+            const unsigned end = cmd.IdxOffset + cmd.ElemCount;
+            for (unsigned i = cmd.IdxOffset; i + 6 <= end;) {
+                const unsigned a = idx[i] + cmd.VtxOffset;
+                const bool quad = idx[i + 1] + cmd.VtxOffset == a + 1 && idx[i + 2] + cmd.VtxOffset == a + 2 &&
+                                  idx[i + 3] + cmd.VtxOffset == a && idx[i + 4] + cmd.VtxOffset == a + 2 &&
+                                  idx[i + 5] + cmd.VtxOffset == a + 3 && a + 3 < static_cast<unsigned>(list->VtxBuffer.Size);
+                const GlyphRef* found = nullptr;
+                if (quad) {
+                    auto [lo, hi] = glyphs.equal_range(uv_key(vtx[a].uv.x, vtx[a].uv.y));
+                    for (auto it = lo; it != hi && !found; ++it) found = &it->second;
+                }
+                if (!found) {
+                    i += 3;
+                    open = false;  // any other shape ends the run
+                    continue;
+                }
+                i += 6;
+                const GlyphRef& g = *found;
+                const float qx0 = vtx[a].pos.x, qy0 = vtx[a].pos.y, qx1 = vtx[a + 2].pos.x;
+                const float scale = g.x1 > g.x0 ? (qx1 - qx0) / (g.x1 - g.x0) : 1.0f;
+                const float pen_x = qx0 - g.x0 * scale;
+                const float pen_y = qy0 - g.y0 * scale;
+                const float line_h = g.font_size * scale;
+                const float space = g.space_advance * scale;
+                int blanks = -1;
+                if (open) {
+                    Run& r = runs.back();
+                    const float gap = pen_x - r.pen_end;
+                    if (std::fabs(pen_y - r.pen_y) < 0.05f && gap > -0.05f && space > 0.0f) {
+                        const float n = gap / space;
+                        if (n < 3.5f && std::fabs(n - std::round(n)) < 0.05f) blanks = static_cast<int>(std::round(n));
+                    }
+                }
+                if (blanks < 0) {
+                    runs.push_back(Run{"", pen_x, pen_y, pen_x, pen_y + line_h, pen_x, pen_y, space, cmd.ClipRect, l});
+                    open = true;
+                    blanks = 0;
+                }
+                Run& r = runs.back();
+                r.text.append(static_cast<std::size_t>(blanks), ' ');
+                append_utf8(r.text, g.codepoint);
+                r.min_x = std::min(r.min_x, qx0);
+                r.max_x = std::max(r.max_x, qx1);
+                r.max_y = std::max(r.max_y, pen_y + line_h);
+                r.pen_end = pen_x + g.advance * scale;
+            }
+        }
+    }
+
+    std::vector<DrawnText> out;
+    for (const Run& r : runs) {
+        ItemRect rect{std::max(r.min_x, r.clip.x), std::max(r.min_y, r.clip.y), std::min(r.max_x, r.clip.z),
+                      std::min(r.max_y, r.clip.w)};
+        if (rect.max_x <= rect.min_x || rect.max_y <= rect.min_y) continue;  // clipped away
+        out.push_back({r.text, rect, r.layer});
+    }
+    return out;
+}
+
+}  // namespace morvane::toolkit::detail

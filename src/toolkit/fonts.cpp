@@ -1,0 +1,432 @@
+#include "toolkit/fonts.hpp"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui.h>
+#include <imgui_freetype.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+
+#include "toolkit/fonts_internal.hpp"
+
+namespace morvane::toolkit {
+namespace {
+
+// The scripts and symbol blocks of the user texts: Latin, Greek, Cyrillic, punctuation,
+// currency, arrows, maths, technical symbols (⏰), shapes (■ ▶ ●), symbols (★ ☆), dingbats
+// (✔ ✖) and the symbols-and-arrows block (⬇).
+constexpr ImWchar kRanges[] = {
+    0x0020, 0x02FF, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0x2000, 0x20CF,
+    0x2100, 0x23FF, 0x2460, 0x27BF, 0x2900, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+};
+
+// Characters above U+FFFF that the fonts get as custom glyphs, with their private-use stand-ins.
+struct WideGlyph {
+    char32_t code;
+    ImWchar stand_in;
+};
+constexpr std::array<WideGlyph, 8> kWideGlyphs = {{
+    {0x1F4C6, 0xE000},  // 📆 tear-off calendar
+    {0x1F4C5, 0xE001},  // 📅 calendar
+    {0x1F4FA, 0xE002},  // 📺 television
+    {0x1F3AC, 0xE003},  // 🎬 clapper board
+    {0x1F3A5, 0xE004},  // 🎥 film camera
+    {0x1F50D, 0xE005},  // 🔍 magnifier
+    {0x1F534, 0xE006},  // 🔴 red circle
+    {0x1F535, 0xE007},  // 🔵 blue circle
+}};
+
+struct BakeKey {
+    std::string family;
+    int size_centi;  // size in hundredths of a point
+    auto operator<=>(const BakeKey&) const = default;
+};
+
+int size_key(float size) { return static_cast<int>(std::lround(std::clamp(size, 1.0f, 400.0f) * 100.0f)); }
+
+struct FontState {
+    std::shared_ptr<const FontSet> set;     // what the next bake uses
+    std::shared_ptr<const FontSet> built;   // what the atlas was baked from (its bytes stay alive)
+    std::set<BakeKey> wanted;
+    std::map<BakeKey, ImFont*> baked;
+    bool dirty = true;
+};
+
+FontState& state() {
+    static FontState s;
+    return s;
+}
+
+// --- fontconfig ---
+
+std::optional<std::filesystem::path> fc_match(const char* family, int weight, bool exact_family) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    std::optional<std::filesystem::path> found;
+    FcChar8* file = nullptr;
+    FcChar8* got_family = nullptr;
+    int got_weight = 0;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &got_family) == FcResultMatch &&
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &got_weight) == FcResultMatch &&
+        FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
+        std::filesystem::path path(reinterpret_cast<const char*>(file));
+        const bool family_ok = !exact_family || FcStrCmpIgnoreCase(got_family, reinterpret_cast<const FcChar8*>(family)) == 0;
+        // A bold face must really be bold; fontconfig offers the regular face when there is none.
+        const bool weight_ok = weight < FC_WEIGHT_BOLD || got_weight >= FC_WEIGHT_DEMIBOLD;
+        // Fonts come from the system's font folders only, never from a relative path.
+        if (family_ok && weight_ok && path.is_absolute()) found = std::move(path);
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.size() < 12) return std::nullopt;
+    return bytes;
+}
+
+// --- FreeType, for the wide glyphs ---
+
+struct FreeType {
+    FT_Library lib = nullptr;
+    FreeType() {
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    }
+    ~FreeType() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+};
+
+struct Face {
+    FT_Face face = nullptr;
+    Face(FT_Library lib, const std::vector<unsigned char>& bytes) {
+        if (!lib || FT_New_Memory_Face(lib, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+            face = nullptr;
+    }
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    // The same sizing as ImGui's FreeType builder, so custom glyphs sit on the same baseline.
+    bool set_size(int pixel_height) {
+        FT_Size_RequestRec req{};
+        req.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+        req.height = static_cast<FT_Long>(pixel_height) * 64;
+        return face && FT_Request_Size(face, &req) == 0;
+    }
+};
+
+long ft_ceil(long v) { return (v + 63) >> 6; }
+
+struct PendingGlyph {
+    int rect_id;
+    std::vector<unsigned char> pixels;
+    int width, height;
+};
+
+// Adds the wide glyphs to a baked font as custom rectangles and rasterises them; the pixels are
+// copied into the atlas after it is built.
+void add_wide_glyphs(ImFontAtlas& atlas, ImFont* font, const FontSet& set, const std::vector<std::string>& names,
+                     int pixel_height, FreeType& ft, std::vector<PendingGlyph>& out) {
+    if (names.empty()) return;
+    std::vector<std::unique_ptr<Face>> faces;
+    for (const std::string& n : names) faces.push_back(std::make_unique<Face>(ft.lib, set.fonts.find(n)->second));
+    if (!faces[0]->face || !faces[0]->set_size(pixel_height)) return;
+    const long ascent = ft_ceil(faces[0]->face->size->metrics.ascender);
+    for (const WideGlyph& wg : kWideGlyphs) {
+        for (auto& f : faces) {
+            if (!f->face) continue;
+            FT_UInt index = FT_Get_Char_Index(f->face, wg.code);
+            if (index == 0) continue;
+            if (!f->set_size(pixel_height) || FT_Load_Glyph(f->face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
+                FT_Render_Glyph(f->face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+                break;
+            const FT_GlyphSlot slot = f->face->glyph;
+            const FT_Bitmap& bm = slot->bitmap;
+            if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) break;
+            PendingGlyph g;
+            g.width = static_cast<int>(bm.width);
+            g.height = static_cast<int>(bm.rows);
+            g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+            for (int y = 0; y < g.height; ++y)
+                std::memcpy(&g.pixels[static_cast<std::size_t>(y) * g.width], bm.buffer + static_cast<long>(y) * bm.pitch,
+                            static_cast<std::size_t>(g.width));
+            const ImVec2 offset(static_cast<float>(slot->bitmap_left), static_cast<float>(ascent - slot->bitmap_top));
+            g.rect_id = atlas.AddCustomRectFontGlyph(font, wg.stand_in, g.width, g.height,
+                                                     static_cast<float>(ft_ceil(slot->advance.x)), offset);
+            out.push_back(std::move(g));
+            break;
+        }
+    }
+}
+
+// Font names of a family that exist in the set, each distinct file once.
+std::vector<std::string> usable_names(const FontSet& set, const std::vector<std::string>& family) {
+    std::vector<std::string> names;
+    std::vector<const std::vector<unsigned char>*> seen;
+    for (const std::string& n : family) {
+        auto it = set.fonts.find(n);
+        if (it == set.fonts.end() || it->second.empty()) continue;
+        if (std::any_of(seen.begin(), seen.end(), [&](auto* b) { return *b == it->second; })) continue;
+        seen.push_back(&it->second);
+        names.push_back(n);
+    }
+    return names;
+}
+
+const std::vector<std::string>& family_of(const FontSet& set, std::string_view family) {
+    static const std::vector<std::string> none;
+    auto it = set.families.find(family);
+    if (it == set.families.end()) it = set.families.find(kProportional);
+    return it == set.families.end() ? none : it->second;
+}
+
+void bake() {
+    FontState& s = state();
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas& atlas = *io.Fonts;
+    atlas.Clear();
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    s.baked.clear();
+    const FontSet& set = *s.set;
+    FreeType ft;
+    std::vector<PendingGlyph> glyphs;
+    for (const BakeKey& key : s.wanted) {
+        const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
+        const float px = static_cast<float>(key.size_centi) / 100.0f;
+        ImFont* font = nullptr;
+        bool added_any = false;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::vector<unsigned char>& bytes = set.fonts.find(names[i])->second;
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.MergeMode = added_any;
+            cfg.OversampleH = 1;
+            cfg.PixelSnapH = true;
+            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", names[i].c_str(), static_cast<double>(px));
+            ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                   px, &cfg, kRanges);
+            if (!f) continue;
+            if (!added_any) font = f;
+            added_any = true;
+        }
+        if (!font) {
+            ImFontConfig cfg;
+            cfg.SizePixels = px;
+            font = atlas.AddFontDefault(&cfg);
+        } else {
+            add_wide_glyphs(atlas, font, set, names, static_cast<int>(px), ft, glyphs);
+        }
+        s.baked[key] = font;
+    }
+    if (!atlas.Build()) {
+        // A file that holds no usable font: start again with ImGui's own font only.
+        atlas.Clear();
+        s.baked.clear();
+        glyphs.clear();
+        for (const BakeKey& key : s.wanted) {
+            ImFontConfig cfg;
+            cfg.SizePixels = static_cast<float>(key.size_centi) / 100.0f;
+            s.baked[key] = atlas.AddFontDefault(&cfg);
+        }
+        atlas.Build();
+    }
+    unsigned char* alpha = nullptr;
+    int tex_w = 0, tex_h = 0;
+    atlas.GetTexDataAsAlpha8(&alpha, &tex_w, &tex_h);
+    for (const PendingGlyph& g : glyphs) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(g.rect_id);
+        if (!r->IsPacked()) continue;
+        for (int y = 0; y < g.height; ++y)
+            std::memcpy(alpha + static_cast<std::size_t>(r->Y + y) * tex_w + r->X,
+                        &g.pixels[static_cast<std::size_t>(y) * g.width], static_cast<std::size_t>(g.width));
+    }
+    unsigned char* rgba = nullptr;
+    atlas.GetTexDataAsRGBA32(&rgba, &tex_w, &tex_h);
+    io.FontDefault = s.baked[BakeKey{std::string(kProportional), size_key(set.default_size)}];
+    s.built = s.set;
+    s.dirty = false;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+void FontSet::add_font(std::string name, std::vector<unsigned char> bytes) { fonts[std::move(name)] = std::move(bytes); }
+
+std::vector<std::string>& FontSet::family(std::string_view name) {
+    auto it = families.find(name);
+    if (it == families.end()) it = families.emplace(std::string(name), std::vector<std::string>{}).first;
+    return it->second;
+}
+
+std::optional<std::filesystem::path> find_system_font(SystemFont which) {
+    switch (which) {
+        case SystemFont::Sans:
+            if (auto p = fc_match("DejaVu Sans", FC_WEIGHT_REGULAR, true)) return p;
+            return fc_match("sans-serif", FC_WEIGHT_REGULAR, false);
+        case SystemFont::SansBold:
+            if (auto p = fc_match("DejaVu Sans", FC_WEIGHT_BOLD, true)) return p;
+            return fc_match("sans-serif", FC_WEIGHT_BOLD, false);
+        case SystemFont::Mono:
+            if (auto p = fc_match("DejaVu Sans Mono", FC_WEIGHT_REGULAR, true)) return p;
+            return fc_match("monospace", FC_WEIGHT_REGULAR, false);
+        case SystemFont::Symbols:
+            return fc_match("Symbola", FC_WEIGHT_REGULAR, true);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<unsigned char>> read_system_font(SystemFont which) {
+    auto path = find_system_font(which);
+    if (!path) return std::nullopt;
+    return read_file(*path);
+}
+
+FontSet default_font_set() {
+    FontSet set;
+    std::vector<std::string>& prop = set.family(kProportional);
+    std::vector<std::string>& mono = set.family(kMonospace);
+    if (auto b = read_system_font(SystemFont::Sans)) {
+        set.add_font("DejaVuSans", std::move(*b));
+        prop.push_back("DejaVuSans");
+    }
+    if (auto b = read_system_font(SystemFont::Mono)) {
+        set.add_font("DejaVuSansMono", std::move(*b));
+        mono.push_back("DejaVuSansMono");
+    }
+    if (auto b = read_system_font(SystemFont::Symbols)) {
+        set.add_font("Symbola", std::move(*b));
+        prop.push_back("Symbola");
+        mono.push_back("Symbola");
+    }
+    return set;
+}
+
+void set_fonts(FontSet fonts) {
+    FontState& s = state();
+    s.set = std::make_shared<const FontSet>(std::move(fonts));
+    s.wanted.clear();
+    s.dirty = true;
+}
+
+float default_font_size() {
+    FontState& s = state();
+    return s.set ? s.set->default_size : 13.0f;
+}
+
+ImFont* font(std::string_view family, float size) {
+    FontState& s = state();
+    if (!s.set) set_fonts(default_font_set());
+    const FontSet& set = *s.set;
+    std::string fam(set.families.count(family) ? family : kProportional);
+    BakeKey key{fam, size_key(size)};
+    if (s.wanted.insert(key).second) s.dirty = true;
+    if (auto it = s.baked.find(key); it != s.baked.end()) return it->second;
+    // Not baked yet: the nearest baked size of the family, else ImGui's current font.
+    ImFont* best = nullptr;
+    int best_diff = 0;
+    for (const auto& [k, f] : s.baked) {
+        int diff = std::abs(k.size_centi - key.size_centi) + (k.family == fam ? 0 : 100000);
+        if (!best || diff < best_diff) best = f, best_diff = diff;
+    }
+    return best ? best : ImGui::GetFont();
+}
+
+std::string drawable_text(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 1) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
+        char32_t cp = ok ? static_cast<char32_t>(c & (0x7F >> len)) : 0;
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            append_utf8(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        i += static_cast<std::size_t>(len);
+        if (cp < 0x10000) {
+            out.append(s.substr(i - static_cast<std::size_t>(len), static_cast<std::size_t>(len)));
+            continue;
+        }
+        auto wg = std::find_if(kWideGlyphs.begin(), kWideGlyphs.end(), [&](const WideGlyph& g) { return g.code == cp; });
+        append_utf8(out, wg != kWideGlyphs.end() ? wg->stand_in : 0xFFFD);
+    }
+    return out;
+}
+
+namespace detail {
+
+void fonts_attach_context() {
+    FontState& s = state();
+    s.baked.clear();
+    s.dirty = true;
+}
+
+bool fonts_prepare_frame() {
+    FontState& s = state();
+    if (!s.set) set_fonts(default_font_set());
+    const BakeKey def{std::string(kProportional), size_key(s.set->default_size)};
+    if (s.wanted.insert(def).second) s.dirty = true;
+    for (const auto& [fam, size] : s.set->preload)
+        if (s.wanted.insert(BakeKey{fam, size_key(size)}).second) s.dirty = true;
+    if (!s.dirty) return false;
+    bake();
+    return true;
+}
+
+}  // namespace detail
+}  // namespace morvane::toolkit

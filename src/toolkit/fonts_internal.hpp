@@ -1,0 +1,11 @@
+#pragma once
+// Internal to the toolkit: the frame runners' side of the font set.
+namespace morvane::toolkit::detail {
+
+// A new ImGui context is current: nothing of the old atlas is kept; the font set stays.
+void fonts_attach_context();
+// Before a frame: bakes into the current context's atlas what the font set and the sizes asked
+// for need. True when the atlas was rebuilt (the renderer must upload it again).
+bool fonts_prepare_frame();
+
+}  // namespace morvane::toolkit::detail

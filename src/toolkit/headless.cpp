@@ -1,0 +1,279 @@
+#include "toolkit/headless.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "toolkit/draw_text.hpp"
+#include "toolkit/fonts.hpp"
+#include "toolkit/fonts_internal.hpp"
+#include "toolkit/frame_state.hpp"
+#include "toolkit/item_label.hpp"
+#include "toolkit/item_registry.hpp"
+
+namespace morvane::toolkit {
+
+namespace detail {
+std::vector<NamedItem>*& named_items() {
+    static thread_local std::vector<NamedItem>* items = nullptr;
+    return items;
+}
+}  // namespace detail
+
+void label_last_item(std::string_view name) {
+    std::vector<detail::NamedItem>* items = detail::named_items();
+    if (!items) return;
+    ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (!window) return;
+    const ImRect clip = window->ClipRect;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    ItemRect r{std::max(a.x, clip.Min.x), std::max(a.y, clip.Min.y), std::min(b.x, clip.Max.x), std::min(b.y, clip.Max.y)};
+    if (r.max_x <= r.min_x || r.max_y <= r.min_y) return;  // scrolled out of sight
+    items->push_back({std::string(name), r});
+}
+
+namespace {
+
+// Labels compare without their blanks and without ImGui's hidden "##" part.
+std::string normalized(std::string_view label) {
+    if (auto hidden = label.find("##"); hidden != std::string_view::npos) label = label.substr(0, hidden);
+    std::string drawable = drawable_text(label);
+    std::string out;
+    for (char c : drawable)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+    return out;
+}
+
+constexpr Key kKeys[] = {Key::Enter, Key::Tab,   Key::Backspace, Key::Delete, Key::Escape, Key::Left,
+                         Key::Right, Key::Up,    Key::Down,      Key::Home,   Key::End};
+
+ImGuiKey imgui_key(Key k) {
+    switch (k) {
+        case Key::Enter: return ImGuiKey_Enter;
+        case Key::Tab: return ImGuiKey_Tab;
+        case Key::Backspace: return ImGuiKey_Backspace;
+        case Key::Delete: return ImGuiKey_Delete;
+        case Key::Escape: return ImGuiKey_Escape;
+        case Key::Left: return ImGuiKey_LeftArrow;
+        case Key::Right: return ImGuiKey_RightArrow;
+        case Key::Up: return ImGuiKey_UpArrow;
+        case Key::Down: return ImGuiKey_DownArrow;
+        case Key::Home: return ImGuiKey_Home;
+        case Key::End: return ImGuiKey_End;
+    }
+    return ImGuiKey_Enter;
+}
+
+}  // namespace
+
+struct HeadlessWindow::Impl {
+    HeadlessOptions options;
+    ImGuiContext* ctx = nullptr;
+    std::shared_ptr<detail::RepaintState> repaint = std::make_shared<detail::RepaintState>();
+    std::unique_ptr<Application> app;
+    bool shut_down = false;
+    bool closed = false;
+    bool pending_close = false;
+    std::optional<Image> pending_screenshot;
+    std::uint64_t frames = 0;
+    FrameRequests last;
+
+    ImVec2 mouse{-FLT_MAX, -FLT_MAX};
+    bool mouse_down = false;
+    std::string typed;
+    std::optional<Key> key_down;
+
+    std::vector<detail::DrawnText> texts;
+    std::vector<detail::NamedItem> named;
+
+    void shutdown_app() {
+        if (app && !shut_down) {
+            shut_down = true;
+            ImGuiContext* prev = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(ctx);
+            app->shutdown();
+            ImGui::SetCurrentContext(prev);
+        }
+    }
+};
+
+HeadlessWindow::HeadlessWindow(HeadlessOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    impl_->ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(impl_->ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(static_cast<float>(options.width), static_cast<float>(options.height));
+    io.DeltaTime = 1.0f / 60.0f;
+    for (Key k : kKeys) io.KeyMap[imgui_key(k)] = imgui_key(k);
+    detail::fonts_attach_context();
+}
+
+HeadlessWindow::~HeadlessWindow() {
+    impl_->shutdown_app();
+    impl_->app.reset();
+    ImGui::DestroyContext(impl_->ctx);
+}
+
+RepaintHandle HeadlessWindow::repaint_handle() const { return RepaintHandle(impl_->repaint); }
+
+void HeadlessWindow::start(const AppFactory& factory) {
+    ImGui::SetCurrentContext(impl_->ctx);
+    start(factory(repaint_handle()));
+}
+
+void HeadlessWindow::start(std::unique_ptr<Application> app) {
+    impl_->app = std::move(app);
+    impl_->shut_down = false;
+    impl_->closed = false;
+}
+
+Application* HeadlessWindow::app() const { return impl_->app.get(); }
+bool HeadlessWindow::closed() const { return impl_->closed; }
+std::uint64_t HeadlessWindow::frame_count() const { return impl_->frames; }
+const FrameRequests& HeadlessWindow::last_requests() const { return impl_->last; }
+void HeadlessWindow::request_close() { impl_->pending_close = true; }
+
+bool HeadlessWindow::run_frame() {
+    Impl& m = *impl_;
+    if (m.closed) return false;
+    ImGui::SetCurrentContext(m.ctx);
+    if (detail::fonts_prepare_frame()) ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::intptr_t{1}));
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(m.options.width), static_cast<float>(m.options.height));
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = m.mouse;
+    io.MouseDown[0] = m.mouse_down;
+    for (Key k : kKeys) io.KeysDown[imgui_key(k)] = m.key_down == k;
+    if (!m.typed.empty()) {
+        io.AddInputCharactersUTF8(m.typed.c_str());
+        m.typed.clear();
+    }
+
+    detail::FrameState fs;
+    fs.number = m.frames;
+    fs.close_requested = m.pending_close;
+    m.pending_close = false;
+    fs.screenshot = std::move(m.pending_screenshot);
+    m.pending_screenshot.reset();
+    fs.repaint_state = m.repaint;
+    m.repaint->pending.store(false);
+    (void)m.repaint->take_deadline();
+
+    ImGui::NewFrame();
+    m.named.clear();
+    detail::named_items() = &m.named;
+    if (m.app) {
+        Frame frame(fs);
+        m.app->update_frame(frame);
+    }
+    detail::named_items() = nullptr;
+    ImGui::Render();
+    m.texts = detail::drawn_texts(*ImGui::GetDrawData());
+
+    m.last = FrameRequests{fs.close_requested, fs.cancel_close, fs.close_window, fs.screenshot_requested,
+                           fs.screenshot.has_value(), fs.repaint, fs.repaint_after};
+    if (fs.screenshot_requested) {
+        // No pixels are drawn without a GPU: the image has the window's size and one colour.
+        Image img{m.options.width, m.options.height, {}};
+        img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4, 0);
+        for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+        m.pending_screenshot = std::move(img);
+    }
+    if (fs.close_window) m.pending_close = true;
+    ++m.frames;
+    if (fs.close_requested && !fs.cancel_close) {
+        m.closed = true;
+        m.shutdown_app();
+    }
+    return true;
+}
+
+void HeadlessWindow::run_frames(int count) {
+    for (int i = 0; i < count && run_frame(); ++i) {
+    }
+}
+
+std::optional<ItemRect> HeadlessWindow::find(std::string_view label) const {
+    const std::string want = normalized(label);
+    for (const detail::NamedItem& item : impl_->named)
+        if (item.name == label || normalized(item.name) == want) return item.rect;
+    // The topmost layer that shows the text, and in it the first one drawn.
+    const detail::DrawnText* best = nullptr;
+    for (const detail::DrawnText& t : impl_->texts)
+        if (normalized(t.text) == want && (!best || t.layer > best->layer)) best = &t;
+    if (!best) return std::nullopt;
+    return best->rect;
+}
+
+std::vector<std::string> HeadlessWindow::visible_texts() const {
+    std::vector<std::string> out;
+    for (const detail::NamedItem& item : impl_->named) out.push_back("[" + item.name + "]");
+    for (const detail::DrawnText& t : impl_->texts) out.push_back(t.text);
+    return out;
+}
+
+void HeadlessWindow::move_mouse(float x, float y) {
+    impl_->mouse = ImVec2(x, y);
+    run_frame();
+}
+
+void HeadlessWindow::click_at(float x, float y) {
+    move_mouse(x, y);
+    impl_->mouse_down = true;
+    run_frame();
+    impl_->mouse_down = false;
+    run_frame();
+}
+
+void HeadlessWindow::double_click_at(float x, float y) {
+    click_at(x, y);
+    impl_->mouse_down = true;
+    run_frame();
+    impl_->mouse_down = false;
+    run_frame();
+}
+
+bool HeadlessWindow::hover(std::string_view label) {
+    auto r = find(label);
+    if (!r) return false;
+    move_mouse(r->center_x(), r->center_y());
+    return true;
+}
+
+bool HeadlessWindow::click(std::string_view label) {
+    auto r = find(label);
+    if (!r) return false;
+    click_at(r->center_x(), r->center_y());
+    return true;
+}
+
+bool HeadlessWindow::double_click(std::string_view label) {
+    auto r = find(label);
+    if (!r) return false;
+    double_click_at(r->center_x(), r->center_y());
+    return true;
+}
+
+bool HeadlessWindow::type_into(std::string_view label, std::string_view text) {
+    if (!click(label)) return false;
+    type_text(text);
+    return true;
+}
+
+void HeadlessWindow::type_text(std::string_view utf8) {
+    impl_->typed = std::string(utf8);
+    run_frame();
+}
+
+void HeadlessWindow::press_key(Key key) {
+    impl_->key_down = key;
+    run_frame();
+    impl_->key_down.reset();
+    run_frame();
+}
+
+}  // namespace morvane::toolkit
