@@ -75,17 +75,20 @@ TimerList with_next_id_raised(TimerList list) {
 
 }  // namespace
 
-std::string_view repeat_name(Repeat repeat) {
-    const auto i = static_cast<std::size_t>(repeat);
-    const auto& names = json::EnumNames<Repeat>::names;
+namespace {
+
+template <json::JsonEnum E>
+std::string_view enum_name(E value) {
+    const auto i = static_cast<std::size_t>(value);
+    const auto& names = json::EnumNames<E>::names;
     return i < names.size() ? names[i] : names[0];
 }
 
-std::string_view timer_status_name(TimerStatus status) {
-    const auto i = static_cast<std::size_t>(status);
-    const auto& names = json::EnumNames<TimerStatus>::names;
-    return i < names.size() ? names[i] : names[0];
-}
+}  // namespace
+
+std::string_view repeat_name(Repeat repeat) { return enum_name(repeat); }
+
+std::string_view timer_status_name(TimerStatus status) { return enum_name(status); }
 
 std::string timers_to_json(const TimerList& timers) { return json::to_json(timers, json::Form::Indented); }
 
