@@ -1,0 +1,206 @@
+// Recordings with the real FFmpeg from a local HTTP server that serves a generated MPEG-TS stream
+// at about its own pace, as a live channel would.
+#include <httplib.h>
+
+#include "model/local_time.hpp"
+#include "platform/process.hpp"
+#include "recorder/ffmpeg.hpp"
+#include "recorder/recording.hpp"
+#include "recorder/scheduler.hpp"
+#include "recorder_test_support.hpp"
+
+namespace morvane {
+namespace {
+
+using namespace test;
+
+constexpr int stream_seconds = 20;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult run(const fs::path& program, const std::vector<std::string>& args) {
+    RunResult r;
+    auto p = Process::start(program, args, {StdStream::Null, StdStream::Pipe, StdStream::Pipe});
+    if (!p) {
+        r.err = p.error();
+        return r;
+    }
+    std::thread err_reader([&] {
+        auto pipe = (*p)->take_stderr();
+        char buf[4096];
+        while (auto got = pipe.read_some(buf)) {
+            if (*got == 0) break;
+            r.err.append(buf, *got);
+        }
+    });
+    auto out = (*p)->take_stdout();
+    char buf[4096];
+    while (auto got = out.read_some(buf)) {
+        if (*got == 0) break;
+        r.out.append(buf, *got);
+    }
+    err_reader.join();
+    auto st = (*p)->wait(std::chrono::milliseconds(120000));
+    r.status = st ? *st : -1;
+    return r;
+}
+
+class RealFfmpeg : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        use_system_path();
+        auto ffmpeg = find_ffmpeg();
+        ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
+        ffmpeg_ = *ffmpeg;
+        ffprobe_ = ffmpeg_.parent_path() / "ffprobe";
+        source_ = dir() / "source.ts";
+        auto made = run(ffmpeg_, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                  "testsrc=duration=" + std::to_string(stream_seconds) + ":size=320x240:rate=25", "-f",
+                                  "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(stream_seconds), "-c:v",
+                                  "mpeg2video", "-b:v", "600k", "-c:a", "mp2", "-f", "mpegts", source_.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        stream_ = read_text(source_);
+
+        server_.Get(R"(/live/(\w+)/(\w+)/1\.ts)", [this](const httplib::Request&, httplib::Response& res) {
+            auto begun = std::chrono::steady_clock::now();
+            res.set_chunked_content_provider("video/mp2t", [this, begun](std::size_t offset, httplib::DataSink& sink) {
+                const double rate = static_cast<double>(stream_.size()) / stream_seconds;
+                for (;;) {
+                    if (offset >= stream_.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+                    // Half a second ahead of real time, like a server's buffer.
+                    const auto allowed = static_cast<std::size_t>((elapsed + 0.5) * rate);
+                    if (allowed > offset) {
+                        const std::size_t n = std::min<std::size_t>({allowed - offset, 32768, stream_.size() - offset});
+                        return sink.write(stream_.data() + offset, n);
+                    }
+                    if (!sink.is_writable()) return false;
+                    std::this_thread::sleep_for(20ms);
+                }
+            });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
+    }
+    void TearDown() override {
+        {
+            std::lock_guard lock(shared_.mutex);
+            stop_all_recordings(shared_.recordings);
+        }
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+        RecorderTest::TearDown();
+    }
+
+    std::string address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    double duration_of(const fs::path& file) {
+        auto r = run(ffprobe_, {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? std::stod(r.out) : 0.0;
+    }
+    void expect_decodes(const fs::path& file) {
+        auto r = run(ffmpeg_, {"-hide_banner", "-v", "error", "-i", file.string(), "-f", "null", "-"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+
+    RecorderShared shared_;
+    fs::path ffmpeg_, ffprobe_, source_;
+    std::string stream_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(RealFfmpeg, TimedRecordingHasAboutThePlannedLength) {
+    std::string path;
+    {
+        std::lock_guard lock(shared_.mutex);
+        auto r = start_recording(shared_.recordings, 1, "Test Card", address("/live/alice/s3cretpw/1.ts"), 4, "Clock",
+                                 (dir() / "rec").string(), std::nullopt);
+        ASSERT_TRUE(r.ok()) << r.error();
+        path = *r;
+    }
+    wait_all_ended(shared_);
+    scheduler_pass(shared_, local_now());
+    ASSERT_EQ(shared_.messages.size(), 1u);
+    EXPECT_EQ(shared_.messages[0], "Recording of Test Card saved: " + path);
+    const double seconds = duration_of(path);
+    EXPECT_GT(seconds, 3.0);
+    EXPECT_LT(seconds, 5.5);
+    expect_decodes(path);
+}
+
+TEST_F(RealFfmpeg, NotFoundGivesTheFailureWithoutTheCredentials) {
+    Timer t;
+    t.id = 1;
+    t.channel_id = 5;
+    t.channel_name = "Missing";
+    t.stream_url = address("/live/alice/s3cretpw/404.ts");
+    t.start = local_now();
+    t.minutes = 5;
+    t.enabled = true;
+    shared_.timers.timers.push_back(t);
+    shared_.timers.next_id = 1;
+    shared_.settings.recording_folder = (dir() / "rec").string();
+    scheduler_pass(shared_, local_now());
+    ASSERT_EQ(shared_.timers.timers[0].status, TimerStatus::Recording) << shared_.timers.timers[0].message;
+    wait_all_ended(shared_);
+    scheduler_pass(shared_, local_now());
+    const Timer& after = shared_.timers.timers[0];
+    EXPECT_EQ(after.status, TimerStatus::Failed);
+    EXPECT_NE(after.message.find("404"), std::string::npos) << after.message;
+    EXPECT_NE(after.message.find("/live/***/***/404.ts"), std::string::npos) << after.message;
+    for (const auto& text : shared_.messages) {
+        EXPECT_EQ(text.find("s3cretpw"), std::string::npos) << text;
+        EXPECT_EQ(text.find("alice"), std::string::npos) << text;
+    }
+    EXPECT_EQ(after.message.find("s3cretpw"), std::string::npos);
+    EXPECT_EQ(shared_.messages.back(), "Recording of Missing failed: " + after.message);
+}
+
+TEST_F(RealFfmpeg, StoppingEarlyKeepsWhatWasRecorded) {
+    Timer t;
+    t.id = 3;
+    t.status = TimerStatus::Recording;
+    t.start = local_now();
+    t.minutes = 1;
+    shared_.timers.timers.push_back(t);
+    std::string path;
+    {
+        std::lock_guard lock(shared_.mutex);
+        auto r = start_recording(shared_.recordings, 1, "Test Card", address("/live/alice/s3cretpw/1.ts"), 60, "",
+                                 (dir() / "rec").string(), 3);
+        ASSERT_TRUE(r.ok()) << r.error();
+        path = *r;
+    }
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline && (fs::file_size(path, ec) < 50000 || ec))
+        std::this_thread::sleep_for(50ms);
+    {
+        std::lock_guard lock(shared_.mutex);
+        ASSERT_TRUE(stop_channel_recording(shared_.recordings, 1));
+    }
+    wait_all_ended(shared_);
+    scheduler_pass(shared_, local_now());
+    ASSERT_EQ(shared_.messages.size(), 1u);
+    EXPECT_EQ(shared_.messages[0], "Recording of Test Card saved: " + path);
+    EXPECT_EQ(shared_.timers.timers[0].status, TimerStatus::Done);
+    EXPECT_EQ(shared_.timers.timers[0].message, "Stopped early.");
+    EXPECT_GT(duration_of(path), 0.5);
+    expect_decodes(path);
+}
+
+}  // namespace
+}  // namespace morvane
