@@ -1,0 +1,256 @@
+// XMLTV times, the tokenizer's attribute and entity rules, and the guide reader.
+#include <gtest/gtest.h>
+
+#include "providers/fetch.hpp"
+#include "providers/xml_tokenizer.hpp"
+#include "providers/xmltv.hpp"
+#include "sources_test_util.hpp"
+
+namespace morvane {
+namespace {
+
+constexpr std::int64_t kNoon2024 = 1704110400;  // 2024-01-01 12:00:00 UTC
+
+TEST(XmltvTime, Table) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+        const char* shows;
+    } cases[] = {
+        {"20240101120000 +0100", kNoon2024 - 3600, "positive offset"},
+        {"20240101120000 -0530", kNoon2024 + 19800, "negative offset with minutes"},
+        {"20240101120000", kNoon2024, "no offset is UTC"},
+        {"2024010112", kNoon2024, "10 digits"},
+        {"202401011200", kNoon2024, "12 digits"},
+        {"20240101120000+0100", kNoon2024 - 3600, "offset right after the digits"},
+        {"  20240101120000   +0100  ", kNoon2024 - 3600, "white space around"},
+        {"20240101120000 +1", kNoon2024, "rest shorter than 5 bytes ignored"},
+        {"20240101120000 UTC", kNoon2024, "zone name ignored"},
+        {"20240101120000 ++530", kNoon2024 - 19800, "hour as sign and digit"},
+        {"20240101120000 +0100 extra", kNoon2024 - 3600, "text after the offset ignored"},
+        {"20240101120000 +01x0", std::nullopt, "offset minute not a number"},
+        {"20240101120000 +\xC3\xA9" "00", std::nullopt, "non-ASCII inside the offset"},
+        {"20240101120000 +010\xC3\xA9", std::nullopt, "non-ASCII straddling the fifth byte"},
+        {"20240101", std::nullopt, "8 digits"},
+        {"2024010112000", std::nullopt, "13 digits"},
+        {"202401011200000", std::nullopt, "15 digits"},
+        {"20241301120000", std::nullopt, "month 13"},
+        {"20240230120000", std::nullopt, "30 February"},
+        {"20230229120000", std::nullopt, "29 February outside a leap year"},
+        {"20240229120000", kNoon2024 + 59 * 86400, "29 February of a leap year"},
+        {"20240101240000", std::nullopt, "hour 24"},
+        {"20240101126000", std::nullopt, "minute 60"},
+        {"20240101120060", kNoon2024 + 59, "second 60 reads as 59"},
+        {"20240101120061", std::nullopt, "second 61"},
+        {"19691231235959", -1, "before 1970"},
+        {"", std::nullopt, "empty"},
+        {"x20240101120000", std::nullopt, "no leading digits"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_xmltv_time(c.text), c.expected) << c.shows;
+}
+
+TEST(XmlAttr, WalksAttributesInOrder) {
+    const struct {
+        const char* attributes;
+        const char* name;
+        const char* expected;
+        const char* shows;
+    } cases[] = {
+        {R"( id="a" id="b")", "id", "a", "first of repeats wins"},
+        {R"( xid="x" id="y")", "id", "y", "names compare whole"},
+        {R"( ID="x" id="y")", "id", "y", "case-sensitive"},
+        {R"( xml:lang="en")", "lang", "", "prefix is part of the name"},
+        {R"( xml:lang="en")", "xml:lang", "en", "prefixed name"},
+        {R"( id = 'single' )", "id", "single", "single quotes and spaces"},
+        {R"( flag id="v")", "id", "v", "attribute without value skipped"},
+        {R"( id=bare id="quoted")", "id", "quoted", "unquoted value skipped"},
+        {R"( title="a &amp; b &#65;&#x42;")", "title", "a & b AB", "entities"},
+        {R"( title="a &nbsp; b")", "title", "", "unknown entity reads empty"},
+        {" title=\"caf\xE9\"", "title", "", "invalid UTF-8 reads empty"},
+        {R"( other="1")", "id", "", "absent"},
+    };
+    for (const auto& c : cases) {
+        XmlTag tag{"x", c.attributes};
+        EXPECT_EQ(xml_attr(tag, c.name), c.expected) << c.shows;
+    }
+}
+
+TEST(XmlUnescape, OnlyTheFiveEntitiesAndCharacterReferences) {
+    const struct {
+        const char* raw;
+        const char* expected;  // nullptr: failure
+    } cases[] = {
+        {"&lt;&gt;&amp;&apos;&quot;", "<>&'\""},
+        {"&#233;&#xE9;&#x1F600;", "\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80"},
+        {"&#X41;", nullptr},        // upper-case X
+        {"&#0;", nullptr},
+        {"&#xD800;", nullptr},
+        {"&#x110000;", nullptr},
+        {"&#99999999999999999999;", nullptr},
+        {"a & b", nullptr},         // no semicolon
+        {"&nbsp;", nullptr},
+        {"&;", nullptr},
+        {"&#;", nullptr},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const bool ok = xml_unescape(c.raw, out);
+        EXPECT_EQ(ok, c.expected != nullptr) << c.raw;
+        if (ok && c.expected) {
+            EXPECT_EQ(out, c.expected) << c.raw;
+        }
+    }
+}
+
+Guide parse_ok(std::string_view doc) {
+    auto r = parse_xmltv(doc);
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.ok() ? *r : Guide{};
+}
+
+const std::vector<Programme>& list_of(const Guide& g, const std::string& key) {
+    static const std::vector<Programme> none;
+    auto it = g.programmes.find(key);
+    return it == g.programmes.end() ? none : it->second;
+}
+
+TEST(ParseXmltv, EmptyAndNonGuides) {
+    EXPECT_EQ(parse_ok("<tv/>"), Guide{});
+    EXPECT_EQ(parse_ok("\xEF\xBB\xBF<?xml version=\"1.0\"?><!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv></tv>"), Guide{});
+    for (const char* doc : {"", "<html><body/></html>", "just text"}) {
+        auto r = parse_xmltv(doc);
+        ASSERT_FALSE(r.ok()) << doc;
+        EXPECT_EQ(r.error(), "That file is not an XMLTV guide.");
+    }
+    auto broken = parse_xmltv("<tv><channel id=\"a\"><display-name>A</display-name></chanel></tv>");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().rfind("Not a readable XMLTV guide: ", 0), 0u) << broken.error();
+    auto cut = parse_xmltv("<tv><programme start=\"2024010112\"");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().rfind("Not a readable XMLTV guide: ", 0), 0u);
+}
+
+TEST(ParseXmltv, ChannelsAndProgrammes) {
+    const Guide g = parse_ok(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv [ <!ENTITY boom "&boom;&boom;"> ]>
+<tv generator-info-name="x">
+  <!-- a comment with <programme> inside -->
+  <channel id="one"><display-name>First  </display-name><display-name>Second</display-name></channel>
+  <channel><display-name>No id</display-name></channel>
+  <programme start="20240101130000 +0000" stop="20240101140000 +0000" channel="one">
+    <title lang="en">  Later  </title><title>Other</title>
+    <sub-title>Sub &amp; more</sub-title><desc>About &quot;it&quot;</desc><category>News</category>
+  </programme>
+  <programme start="20240101120000 +0000" stop="20240101130000 +0000" channel="one"><title>Earlier</title></programme>
+  <programme start="bad" stop="20240101130000" channel="one"><title>Skipped</title></programme>
+  <programme start="20240101120000" stop="20240101130000"><title></title></programme>
+  <programme start="20240101120000" stop="20240101130000" channel="one"><title>Same start</title></programme>
+  <programme start="20240101120000" stop="20240101130000" channel=" two "><title>&nbsp;</title><desc>&boom;</desc></programme>
+</tv>)");
+    EXPECT_EQ(g.names.at("one"), "First");
+    EXPECT_EQ(g.names.at(""), "No id");
+    const auto& one = list_of(g, "one");
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[0].title, "Earlier");
+    EXPECT_EQ(one[1].title, "Same start");  // equal starts keep document order
+    EXPECT_EQ(one[2].title, "Later");
+    EXPECT_EQ(one[2].subtitle, "Sub & more");
+    EXPECT_EQ(one[2].description, "About \"it\"");
+    EXPECT_EQ(one[2].category, "News");
+    EXPECT_EQ(one[2].start, kNoon2024 + 3600);
+    EXPECT_EQ(one[2].stop, kNoon2024 + 7200);
+    ASSERT_EQ(list_of(g, "").size(), 1u);  // no channel attribute: the empty key
+    EXPECT_EQ(list_of(g, "")[0].title, "Untitled");
+    ASSERT_EQ(list_of(g, " two ").size(), 1u);  // keys are not trimmed
+    EXPECT_EQ(list_of(g, " two ")[0].title, "Untitled");
+    EXPECT_EQ(list_of(g, " two ")[0].description, "");  // undefined entity: empty, never expanded
+}
+
+TEST(ParseXmltv, CdataGoesToTitleAndDescriptionOnly) {
+    const Guide g = parse_ok(R"(<tv><programme start="2024010112" stop="2024010113" channel="c">
+<title><![CDATA[  Tom & Jerry  ]]></title><desc><![CDATA[<b>bold</b>]]></desc>
+<category><![CDATA[Kids]]></category><sub-title><![CDATA[Sub]]></sub-title></programme>
+<channel id="c"><display-name><![CDATA[Ignored]]></display-name></channel></tv>)");
+    const auto& p = list_of(g, "c").at(0);
+    EXPECT_EQ(p.title, "  Tom & Jerry  ");
+    EXPECT_EQ(p.description, "<b>bold</b>");
+    EXPECT_EQ(p.category, "");
+    EXPECT_EQ(p.subtitle, "");
+    EXPECT_EQ(g.names.count("c"), 0u);
+}
+
+TEST(ParseXmltv, EmptyElementTags) {
+    // <title/> makes title the current element until the next end tag; <title></title> does not.
+    const Guide g = parse_ok(R"(<tv>
+<programme start="2024010112" stop="2024010113" channel="a"><title/>Loose text<desc>D</desc></programme>
+<programme start="2024010114" stop="2024010115" channel="b"><title></title>Loose text</programme>
+<programme start="2024010116" stop="2024010117" channel="lost"/>
+<programme start="2024010118" stop="2024010119" channel="kept"/>
+<programme start="invalid" stop="2024010119" channel="other"><title>Into kept</title></programme>
+<channel id="z"><display-name>Z</display-name></channel>
+</tv>)");
+    EXPECT_EQ(list_of(g, "a").at(0).title, "Loose text");
+    EXPECT_EQ(list_of(g, "b").at(0).title, "Untitled");
+    EXPECT_EQ(list_of(g, "lost").size(), 0u);  // replaced by the next open programme
+    ASSERT_EQ(list_of(g, "kept").size(), 1u);
+    EXPECT_EQ(list_of(g, "kept")[0].title, "Into kept");
+    EXPECT_EQ(list_of(g, "other").size(), 0u);
+    EXPECT_EQ(g.names.at("z"), "Z");
+}
+
+TEST(ParseXmltv, OpenProgrammeHidesDisplayNames) {
+    const Guide g = parse_ok(R"(<tv><programme start="2024010112" stop="2024010113" channel="p"/>
+<channel id="c"><display-name>Hidden</display-name></channel></tv>)");
+    EXPECT_EQ(g.names.count("c"), 0u);
+    EXPECT_EQ(list_of(g, "p").size(), 0u);  // never closed: dropped at the end
+}
+
+TEST(ParseXmltv, EncodingsAndDamage) {
+    // Latin-1 bytes are not UTF-8: such texts count as empty, ASCII reads normally.
+    const Guide latin = parse_ok("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tv>"
+                                 "<channel id=\"c\"><display-name>Caf\xE9</display-name></channel>"
+                                 "<channel id=\"d\"><display-name>Plain</display-name></channel>"
+                                 "<programme start=\"2024010112\" stop=\"2024010113\" channel=\"c\">"
+                                 "<title>T\xE9l\xE9</title><desc>ascii</desc></programme></tv>");
+    EXPECT_EQ(latin.names.at("c"), "");  // the first display name claims the id even when empty
+    EXPECT_EQ(latin.names.at("d"), "Plain");
+    EXPECT_EQ(list_of(latin, "c").at(0).title, "Untitled");
+    EXPECT_EQ(list_of(latin, "c").at(0).description, "ascii");
+
+    const std::string two = R"(<tv><channel id="c"><display-name>C</display-name></channel>
+<programme start="2024010112" stop="2024010113" channel="c"><title>One</title></programme>
+<programme start="2024010113" stop="2024010114" channel="c"><title>Two</title></programme>)";
+    // Cut off inside the next programme, or a mismatched end tag after it: keep what was read.
+    for (const std::string& damaged : {two + "<programme start=\"2024", two + "<programme></wrong>",
+                                       two + "<programme start=\"2024010114\" stop=\"2024010115\" channel=\"c\"><title>Thr"}) {
+        const Guide g = parse_ok(damaged);
+        EXPECT_EQ(list_of(g, "c").size(), 2u) << damaged;
+        EXPECT_EQ(g.names.at("c"), "C");
+    }
+}
+
+TEST(ParseXmltv, PublicFixtures) {
+    for (const char* name : {"amp.xml", "attrs.xml", "base.guide.xml", "clump.xml", "dstv.com.epg.xml", "dups.xml",
+                             "epg.xml", "intervals.xml", "length.xml", "multilang.guide.xml", "overlap.xml",
+                             "simple.xml", "sort.xml", "test.xml", "tv_augment_automatic_type_5-2.xml",
+                             "whitespace.xml", "x-whatever.xml", "custom_channels.guide.xml",
+                             "multiple_channels.guide.xml", "iptv-org-epg_workers_load_guide.xml"}) {
+        auto bytes = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/" + name, 300);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto g = parse_xmltv(*bytes);
+        ASSERT_TRUE(g.ok()) << name << ": " << g.error();
+        for (const auto& [key, list] : g->programmes) {
+            EXPECT_FALSE(list.empty());
+            for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LE(list[i - 1].start, list[i].start) << name;
+        }
+    }
+    auto packed = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/chaines-tv.orange.fr.epg.xml.gz", 300);
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    auto g = parse_xmltv(*packed);
+    ASSERT_TRUE(g.ok()) << g.error();
+    EXPECT_FALSE(g->programmes.empty());
+}
+
+}  // namespace
+}  // namespace morvane
