@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/library.hpp"
+
 namespace morvane::testing {
 
 struct FakeAnswer {
@@ -73,6 +75,20 @@ inline FakeAnswer fake_answer(int status, std::string body, std::string content_
     return a;
 }
 inline FakeAnswer json_answer(std::string body) { return fake_answer(200, std::move(body)); }
+
+// An Xtream Codes provider of the given server address, as the Providers form would make it.
+inline Provider xtream_provider(std::string base_url, std::string username = "user", std::string password = "pass",
+                                std::uint64_t id = 7) {
+    Provider p;
+    p.id = id;
+    p.name = "Test";
+    p.kind = ProviderKind::Xtream;
+    p.base_url = std::move(base_url);
+    p.username = std::move(username);
+    p.password = std::move(password);
+    p.enabled = true;
+    return p;
+}
 
 class FakeXtreamServer {
 public:

@@ -21,17 +21,7 @@ JsonDocument parsed(std::string_view text) {
     return std::move(*doc);
 }
 
-Provider provider_for(const std::string& base_url) {
-    Provider p;
-    p.id = 9;
-    p.name = "Box";
-    p.kind = ProviderKind::Xtream;
-    p.base_url = base_url;
-    p.username = "u s";
-    p.password = "p\xC3\xA9";
-    p.enabled = true;
-    return p;
-}
+Provider provider_for(const std::string& base_url) { return testing::xtream_provider(base_url, "u s", "p\xC3\xA9", 9); }
 
 std::string fixture(const std::string& name) { return std::string(MORVANE_FIXTURES_DIR) + "/xtream/" + name; }
 
@@ -120,36 +110,34 @@ TEST(XtreamCatalogue, AnswersThatAreNotArraysGiveNoRecords) {
     }
 }
 
-TEST(XtreamCatalogue, RecordsFromCapturedAnswers) {
+TEST(XtreamCatalogue, ImportOfEachCapturedProvider) {
     const struct {
         const char* folder;
-        std::size_t live, movies, series;
-    } cases[] = {{"eternal", 2607, 0, 0}, {"hellraiser", 4950, 1, 52}, {"iris", 8623, 360, 12}, {"tnt", 3462, 1669, 106}};
+        const char* summary;
+    } cases[] = {
+        {"eternal", "2607 channels, 0 movies, 0 series, guide for 1 channels"},
+        {"hellraiser", "4950 channels, 1 movies, 52 series, guide for 1 channels"},
+        {"iris", "8623 channels, 360 movies, 12 series, guide for 1 channels"},
+        {"tnt", "3462 channels, 1669 movies, 106 series, guide for 1 channels"},
+    };
     for (const auto& c : cases) {
-        const std::string folder = fixture(c.folder);
-        auto live = parsed(testing::read_text_file(folder + "/get_live_streams.json"));
-        auto vod = parsed(testing::read_text_file(folder + "/get_vod_streams.json"));
-        auto series = parsed(testing::read_text_file(folder + "/get_series.json"));
-        const auto channels = channels_from_answer(live.root(), kAccount);
-        EXPECT_EQ(channels.size(), c.live) << c.folder;
-        EXPECT_EQ(movies_from_answer(vod.root(), kAccount).size(), c.movies) << c.folder;
-        EXPECT_EQ(series_from_answer(series.root(), 9).size(), c.series) << c.folder;
-        for (const auto& ch : channels) {
-            EXPECT_FALSE(ch.name.empty());
+        FakeXtreamServer server;
+        server.serve_folder(fixture(c.folder));
+        auto result = refresh_xtream_provider(provider_for(server.base_url()));
+        ASSERT_TRUE(result.ok()) << c.folder << ": " << result.error();
+        EXPECT_EQ(result->summary, c.summary) << c.folder;
+        int unnamed = 0;
+        for (const auto& ch : result->channels) {
             EXPECT_FALSE(ch.stream_url.empty());
+            unnamed += ch.name == "Channel " + ch.external_id;
         }
+        int mkv = 0;
+        for (const auto& m : result->movies) mkv += m.stream_url.ends_with(".MKV");
+        // iris has one live stream without a name and films in upper-case containers.
+        const bool iris = std::string(c.folder) == "iris";
+        EXPECT_EQ(unnamed, iris ? 1 : 0) << c.folder;
+        EXPECT_EQ(mkv > 0, iris) << c.folder;
     }
-    // iris has one live stream without a name and films in upper-case containers.
-    auto iris_live = parsed(testing::read_text_file(fixture("iris/get_live_streams.json")));
-    int unnamed = 0;
-    for (const auto& ch : channels_from_answer(iris_live.root(), kAccount)) {
-        if (ch.name == "Channel " + ch.external_id) ++unnamed;
-    }
-    EXPECT_EQ(unnamed, 1);
-    auto iris_vod = parsed(testing::read_text_file(fixture("iris/get_vod_streams.json")));
-    int mkv = 0;
-    for (const auto& m : movies_from_answer(iris_vod.root(), kAccount)) mkv += m.stream_url.ends_with(".MKV");
-    EXPECT_GT(mkv, 0);
 }
 
 TEST(XtreamCatalogue, GuideAddress) {

@@ -24,17 +24,6 @@ protected:
     }
 };
 
-Provider provider_for(const std::string& base_url, std::string username = "user", std::string password = "pass") {
-    Provider p;
-    p.id = 7;
-    p.name = "Test";
-    p.kind = ProviderKind::Xtream;
-    p.base_url = base_url;
-    p.username = std::move(username);
-    p.password = std::move(password);
-    return p;
-}
-
 TEST_F(XtreamClient, NormalizeServerUrl) {
     const struct {
         const char* typed;
@@ -137,7 +126,7 @@ TEST_F(XtreamClient, AccountTexts) {
 TEST_F(XtreamClient, RequestSendsEncodedCredentialsActionAndHeaders) {
     FakeXtreamServer server;
     server.set_answer("get_live_streams", json_answer(R"([{"stream_id":1}])"));
-    auto answer = xtream_request(provider_for(server.base_url() + "//", "a b+c", "p\xC3\xA9&x"), "get_live_streams", "");
+    auto answer = xtream_request(testing::xtream_provider(server.base_url() + "//", "a b+c", "p\xC3\xA9&x"), "get_live_streams", "");
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_TRUE(answer->root().is_array());
     const auto requests = server.requests();
@@ -152,7 +141,7 @@ TEST_F(XtreamClient, RequestSendsEncodedCredentialsActionAndHeaders) {
 
 TEST_F(XtreamClient, RequestUnderAPathPrefixWithoutAction) {
     FakeXtreamServer server("/panel/api");
-    auto answer = xtream_request(provider_for(server.base_url()), "", "");
+    auto answer = xtream_request(testing::xtream_provider(server.base_url()), "", "");
     ASSERT_TRUE(answer.ok()) << answer.error();
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -165,7 +154,7 @@ TEST_F(XtreamClient, RequestReadsGzipAnswers) {
     FakeAnswer gz = json_answer(R"([{"name":"caf\u00e9"}])");
     gz.gzip = true;
     server.set_answer("get_vod_streams", gz);
-    auto answer = xtream_request(provider_for(server.base_url()), "get_vod_streams", "");
+    auto answer = xtream_request(testing::xtream_provider(server.base_url()), "get_vod_streams", "");
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(json_field_text(answer->root().at(0).value(), "name"), "caf\xC3\xA9");
 }
@@ -176,7 +165,7 @@ TEST_F(XtreamClient, RequestFailures) {
     server.set_answer("html", testing::fake_answer(200, "<html>busy</html>", "text/html"));
     server.set_answer("utf8", json_answer("[\"\xC0\xAF\"]"));
     server.set_answer("trailing", json_answer("[] []"));
-    const Provider provider = provider_for(server.base_url(), "user", "s3cret");
+    const Provider provider = testing::xtream_provider(server.base_url(), "user", "s3cret");
 
     auto status = xtream_request(provider, "status500", "");
     ASSERT_FALSE(status.ok());
@@ -198,7 +187,7 @@ TEST_F(XtreamClient, RequestFailures) {
     ASSERT_FALSE(trailing.ok());
     EXPECT_NE(trailing.error().find("line 1 column 4"), std::string::npos) << trailing.error();
 
-    auto bad_url = xtream_request(provider_for("server:8080"), "", "");
+    auto bad_url = xtream_request(testing::xtream_provider("server:8080"), "", "");
     ASSERT_FALSE(bad_url.ok());
     EXPECT_EQ(bad_url.error(), "Enter a valid Xtream server URL, for example http://server:port");
 }
@@ -209,7 +198,7 @@ TEST_F(XtreamClient, UnreachableServerIsAServerError) {
         FakeXtreamServer gone;
         port = gone.port();
     }
-    auto answer = xtream_request(provider_for("http://127.0.0.1:" + std::to_string(port), "u", "s3cret"), "", "");
+    auto answer = xtream_request(testing::xtream_provider("http://127.0.0.1:" + std::to_string(port), "u", "s3cret"), "", "");
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().rfind("Server error: ", 0), 0u) << answer.error();
     EXPECT_EQ(answer.error().find("s3cret"), std::string::npos) << answer.error();
@@ -228,7 +217,7 @@ TEST_F(XtreamClient, CheckAccountAgainstCapturedAnswers) {
     for (const auto& c : cases) {
         FakeXtreamServer server;
         server.serve_folder(std::string(MORVANE_FIXTURES_DIR) + "/xtream/" + c.folder);
-        auto text = check_xtream_account(provider_for(server.base_url()));
+        auto text = check_xtream_account(testing::xtream_provider(server.base_url()));
         ASSERT_TRUE(text.ok()) << c.folder << ": " << text.error();
         EXPECT_EQ(*text, c.text) << c.folder;
         EXPECT_EQ(server.actions(), std::vector<std::string>{""});
@@ -238,12 +227,12 @@ TEST_F(XtreamClient, CheckAccountAgainstCapturedAnswers) {
 TEST_F(XtreamClient, CheckAccountFailures) {
     FakeXtreamServer server;
     server.set_answer("", json_answer(R"({"error":"no"})"));
-    auto missing = check_xtream_account(provider_for(server.base_url()));
+    auto missing = check_xtream_account(testing::xtream_provider(server.base_url()));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "The server did not return Xtream user information.");
 
     server.set_answer("", json_answer(R"({"user_info":{"auth":0}})"));
-    auto refused = check_xtream_account(provider_for(server.base_url()));
+    auto refused = check_xtream_account(testing::xtream_provider(server.base_url()));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Login failed. Account status: unknown");
 }

@@ -78,11 +78,7 @@ TEST(XtreamEpisodes, LoadedFromTheServer) {
     server.set_series_info("12&action=get_live_streams",
                            json_answer(R"({"info":{},"episodes":{"2":[{"id":5,"episode_num":1,"title":"B"}],
                                           "1":[{"id":4,"episode_num":1,"title":"A"}]}})"));
-    Provider provider;
-    provider.id = 3;
-    provider.base_url = server.base_url() + "/";
-    provider.username = "u";
-    provider.password = "p w";
+    const Provider provider = testing::xtream_provider(server.base_url() + "/", "u", "p w", 3);
     JobResult result = load_series_episodes(provider, "12&action=get_live_streams", 77);
     auto* loaded = std::get_if<job::EpisodesLoaded>(&result);
     ASSERT_NE(loaded, nullptr);
@@ -104,8 +100,7 @@ TEST(XtreamEpisodes, Failures) {
     server.set_series_info("1", fake_answer(502, "bad gateway", "text/plain"));
     server.set_series_info("2", json_answer(R"({"episodes":{"1":[]}} trailing)"));
     server.set_series_info("3", json_answer(R"({"episodes":[]})"));
-    Provider provider;
-    provider.base_url = server.base_url();
+    Provider provider = testing::xtream_provider(server.base_url());
 
     auto error_of = [&](const std::string& id) {
         JobResult r = load_series_episodes(provider, id, 5);

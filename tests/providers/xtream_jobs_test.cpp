@@ -18,17 +18,7 @@ namespace {
 using testing::FakeXtreamServer;
 using testing::fake_answer;
 using testing::json_answer;
-
-Provider xtream_provider(const std::string& base_url) {
-    Provider p;
-    p.id = 4;
-    p.name = "Box";
-    p.kind = ProviderKind::Xtream;
-    p.base_url = base_url;
-    p.username = "u";
-    p.password = "p";
-    return p;
-}
+using testing::xtream_provider;
 
 // A fresh folder per test, removed afterwards.
 class XtreamJobs : public ::testing::Test {
@@ -70,7 +60,7 @@ TEST_F(XtreamJobs, ImportOfAnXtreamProvider) {
     const auto& imported = std::get<job::Imported>(result).result;
     ASSERT_TRUE(imported.ok()) << imported.error();
     EXPECT_EQ(imported->summary, "2 channels, 0 movies, 0 series, guide for 1 channels");
-    EXPECT_EQ(imported->provider.id, 4u);
+    EXPECT_EQ(imported->provider.id, 7u);
     EXPECT_TRUE(imported->provider.last_sync.has_value());
 
     server.set_answer("get_series", fake_answer(500, "", "text/plain"));
