@@ -44,7 +44,7 @@ void carry_out_requests(App& app, PageRequests requests) {
     if (requests.download_cancel) {
         for (DownloadEntry& entry : app.downloads) {
             if (entry.id == *requests.download_cancel) {
-                entry.cancel->store(true);
+                if (entry.cancel) entry.cancel->store(true);
                 break;
             }
         }
