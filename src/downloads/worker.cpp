@@ -109,6 +109,17 @@ private:
     DownloadClock::time_point last_repaint_{};
 };
 
+// The number made of the digits that open a header value (after blanks and one "+"), as a
+// lenient reader takes it; nothing when there is none or it overflows.
+std::optional<std::uint64_t> leading_digits(std::string_view value) {
+    std::string_view v = trim(value);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end == v.data()) return std::nullopt;
+    return n;
+}
+
 Outcome copy_http(DownloadJob& job, PartialFile& part) {
     HttpRequest request;
     request.url = job.url;
@@ -119,11 +130,13 @@ Outcome copy_http(DownloadJob& job, PartialFile& part) {
     request.low_speed_bytes = 1;
 
     bool head_seen = false;
+    std::optional<std::string> length_header;
     std::optional<std::uint64_t> expected;
     std::optional<Outcome> stopped;
     auto on_head = [&](const HttpResponse& head) {
         head_seen = true;
-        if (auto value = head.header("Content-Length")) expected = parse_content_length(*value);
+        length_header = head.header("Content-Length");
+        if (length_header) expected = parse_content_length(*length_header);
         if (expected) job.total_bytes->store(*expected);
         stopped = part.create();
         return !stopped;
@@ -143,10 +156,15 @@ Outcome copy_http(DownloadJob& job, PartialFile& part) {
     Outcome end = part.finish();
     const std::uint64_t done = job.done_bytes->load();
     // A body cut short of its announced length is not a finished film.
-    if (end.kind == Outcome::Kind::Success && expected && done < *expected) {
+    if (end.kind != Outcome::Kind::Success) return end;
+    if (expected && done < *expected) {
         return Outcome::failed("The download stopped: the server sent " + std::to_string(done) + " of " +
                                std::to_string(*expected) + " bytes");
     }
+    // libcurl reads the leading digits of a length such as "12a" and stops there, so a body that
+    // ended exactly at them may have been cut: not a finished film.
+    if (!expected && length_header && leading_digits(*length_header) == done)
+        return Outcome::failed("The download stopped: the server sent a length that could not be read");
     return end;
 }
 

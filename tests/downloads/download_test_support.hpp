@@ -1,0 +1,293 @@
+#pragma once
+// Helpers of the download tests: a fresh folder per test with its own home, a local HTTP server
+// on a port chosen at run time, a raw server for hand-written answers, and waiting for a row.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "downloads/download.hpp"
+#include "downloads/worker.hpp"
+#include "recorder/recorder_shared.hpp"
+
+namespace morvane::test {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for the life of the object and puts the old values back.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A fresh folder with home, XDG folders and the data folder inside it.
+class TempHome {
+public:
+    TempHome() {
+        std::string templ = (fs::temp_directory_path() / "morvane-downloads-XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = templ;
+        fs::create_directories(root_ / "home" / "Videos");
+        env_.set("HOME", (root_ / "home").string());
+        env_.set("XDG_CONFIG_HOME", (root_ / "home" / ".config").string());
+        env_.set("XDG_DATA_HOME", (root_ / "home" / ".local" / "share").string());
+        env_.set("MORVANE_DATA_DIR", (root_ / "data").string());
+        env_.set("TZ", "UTC");
+    }
+    ~TempHome() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const fs::path& root() const { return root_; }
+    ScopedEnv& env() { return env_; }
+
+private:
+    fs::path root_;
+    ScopedEnv env_;
+};
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Bytes that show a misplaced or repeated chunk.
+inline std::string known_bytes(std::size_t n) {
+    std::string s(n, '\0');
+    std::uint32_t x = 2463534242u;
+    for (std::size_t i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s[i] = static_cast<char>(x);
+    }
+    return s;
+}
+
+// The names of the entries of a folder.
+inline std::set<std::string> folder_names(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+    return names;
+}
+
+class LocalServer {
+public:
+    httplib::Server server;
+    // Runs before the server stops: opens the gates its handlers may be waiting at.
+    std::function<void()> before_stop;
+
+    // Routes are added before start().
+    void start() {
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        if (before_stop) before_stop();
+        server.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Answers every connection with the same hand-written bytes and closes it: for headers that
+// a regular server library would not send.
+class RawServer {
+public:
+    explicit RawServer(std::string answer) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0)
+            throw std::runtime_error("raw server");
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            // Read the request head before answering, so the client never sees a reset.
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<std::size_t>(n));
+            }
+            std::size_t sent = 0;
+            while (sent < answer_.size()) {
+                ssize_t n = ::send(c, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::shutdown(c, SHUT_WR);
+            while (::recv(c, buf, sizeof buf, 0) > 0) {
+            }
+            ::close(c);
+        }
+    }
+
+    std::string answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A gate that handlers wait at until the test opens it (LocalServer::before_stop at the latest).
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// Polls until the row has left Running; gives up after a minute.
+template <typename Pred>
+bool wait_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline DownloadStatus wait_for_end(const DownloadEntry& entry) {
+    wait_until([&] { return !download_status(entry).running(); });
+    return download_status(entry);
+}
+
+inline DownloadStatus failed(std::string message) { return DownloadStatus{DownloadStatus::Failed{std::move(message)}}; }
+inline DownloadStatus done() { return DownloadStatus{DownloadStatus::Done{}}; }
+inline DownloadStatus cancelled() { return DownloadStatus{DownloadStatus::Cancelled{}}; }
+
+inline std::string status_text(const DownloadStatus& s) {
+    if (std::holds_alternative<DownloadStatus::Running>(s.state)) return "Running";
+    if (std::holds_alternative<DownloadStatus::Done>(s.state)) return "Done";
+    if (std::holds_alternative<DownloadStatus::Cancelled>(s.state)) return "Cancelled";
+    return "Failed: " + std::get<DownloadStatus::Failed>(s.state).message;
+}
+
+// One test's download state: the shared recorder state pointing at a fresh download folder,
+// the App's two download fields, and a repaint counter.
+struct DownloadBench {
+    TempHome home;
+    fs::path folder = home.root() / "downloads";
+    std::shared_ptr<RecorderShared> shared = std::make_shared<RecorderShared>();
+    std::vector<DownloadEntry> downloads;
+    std::uint64_t next_id = 0;
+    std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
+
+    DownloadBench() { shared->settings.download_folder = folder.string(); }
+    ~DownloadBench() {
+        // Workers may still run after a failed expectation: stop them before the folder goes.
+        cancel_all_downloads(downloads);
+        for (auto& d : downloads) wait_for_end(d);
+    }
+
+    DownloadStart start(const std::string& title, const std::string& url) {
+        auto counter = repaints;
+        return start_download(downloads, next_id, *shared, DownloadRequest{title, url}, [counter] { ++*counter; });
+    }
+    // Starts one download that must be accepted and waits for its end.
+    DownloadStatus run(const std::string& title, const std::string& url) {
+        auto started = start(title, url);
+        if (started.error) return failed("start refused: " + started.status);
+        return wait_for_end(downloads.back());
+    }
+};
+
+// Cells for calling run_download directly.
+struct JobCells {
+    DownloadEntry entry;
+    JobCells() {
+        entry.total_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+        entry.done_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+        entry.status = std::make_shared<DownloadStatusCell>();
+        entry.cancel = std::make_shared<std::atomic<bool>>(false);
+        entry.finished_at = std::make_shared<DownloadFinishCell>();
+        entry.ffmpeg = std::make_shared<DownloadProcessSlot>();
+    }
+    DownloadJob job(const std::string& url, const fs::path& dest, bool use_ffmpeg = false) const {
+        return DownloadJob{url,          dest,         entry.done_bytes, entry.cancel, entry.total_bytes,
+                           entry.finished_at, entry.status, {},           use_ffmpeg,   entry.ffmpeg};
+    }
+};
+
+}  // namespace morvane::test
