@@ -1,0 +1,146 @@
+// The built program itself: a screenshot run under X, and a start without any display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_test_support.hpp"
+#include "platform/process.hpp"
+#include "toolkit/image.hpp"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path program = MORVANE_BINARY_DIR "/morvane";
+
+std::string read_all(InputPipe pipe) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        Result<std::size_t> got = pipe.read_some(buffer);
+        if (!got || *got == 0) break;
+        text.append(buffer, *got);
+    }
+    return text;
+}
+
+// A private X server on a free display (Xvfb picks it and tells its number), or the one the
+// test run already has.
+class XServer {
+public:
+    XServer() {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+            display_ = d;
+            return;
+        }
+        auto started = Process::start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                                      StdStreams{StdStream::Null, StdStream::Pipe, StdStream::Null});
+        if (!started) return;
+        server_ = *started;
+        InputPipe out = server_->take_stdout();
+        std::string number;
+        char c;
+        while (true) {
+            Result<std::size_t> got = out.read_some(std::span<char>(&c, 1));
+            if (!got || *got == 0 || c == '\n') break;
+            number.push_back(c);
+        }
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (server_) (void)server_->kill();
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    std::shared_ptr<Process> server_;
+    std::string display_;
+};
+
+class Program : public test::TempHome {
+protected:
+    struct Run {
+        int status = -1;
+        std::string err;
+    };
+    Run run(const std::vector<std::string>& args) {
+        auto started = Process::start(program, args, StdStreams{StdStream::Null, StdStream::Null, StdStream::Pipe});
+        EXPECT_TRUE(started.ok()) << (started ? "" : started.error());
+        if (!started) return {};
+        Run result;
+        result.err = read_all((*started)->take_stderr());
+        Result<int> status = (*started)->wait(120s);
+        EXPECT_TRUE(status.ok()) << "the program did not end";
+        if (!status) (void)(*started)->kill();
+        result.status = status ? *status : -1;
+        return result;
+    }
+};
+
+TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "no X server";
+    setenv("DISPLAY", x.display().c_str(), 1);
+
+    // Data files the run must not touch, a timer that would be due (no scheduler may run).
+    std::filesystem::create_directories(data);
+    const std::string library = R"({"next_id":1,"providers":[],"categories":[],"channels":[],"movies":[],"series":[],"favorites":[]})";
+    const std::string timers = "{\n  \"next_id\": 0,\n  \"timers\": []\n}";
+    test::write_text(data / "library.json", library);
+    test::write_text(data / "timers.json", timers);
+    test::write_text(data / "guide.json", "not json at all");
+    const auto before = std::filesystem::last_write_time(data / "library.json");
+
+    const std::filesystem::path shot = root / "shots" / "main.PNG";
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    const Run r = run({"--screenshot", shot.string()});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string bytes = test::read_text(shot);
+    Result<toolkit::Image> image =
+        toolkit::decode_image(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(image.ok()) << "no PNG at " << shot;
+    EXPECT_EQ(image->width, 1370);
+    EXPECT_EQ(image->height, 810);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+
+    EXPECT_EQ(test::read_text(data / "library.json"), library);
+    EXPECT_EQ(test::read_text(data / "timers.json"), timers);
+    EXPECT_EQ(test::read_text(data / "guide.json"), "not json at all");
+    EXPECT_EQ(std::filesystem::last_write_time(data / "library.json"), before);
+    std::vector<std::string> data_files;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) data_files.push_back(entry.path().filename());
+    std::sort(data_files.begin(), data_files.end());
+    EXPECT_EQ(data_files, (std::vector<std::string>{"guide.json", "library.json", "timers.json"}));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        EXPECT_NE(entry.path().extension(), ".ini") << entry.path();
+    }
+}
+
+TEST_F(Program, ScreenshotToAnUnknownFormatStillEnds) {
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "no X server";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    const Run r = run({"--page", "guide", "--screenshot", (root / "shot.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root / "shot.txt"));
+}
+
+TEST_F(Program, WithoutADisplayItReportsTheErrorAndExitsWithOne) {
+    setenv("DISPLAY", ":987654", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const Run r = run({"--screenshot", (root / "never.png").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_FALSE(std::filesystem::exists(root / "never.png"));
+}
+
+}  // namespace
+}  // namespace morvane
