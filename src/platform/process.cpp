@@ -280,15 +280,13 @@ std::optional<int> Process::try_wait() { return state_->poll(); }
 
 Result<int> Process::wait(std::optional<std::chrono::milliseconds> timeout) {
     if (!timeout) {
+        // Block until it has ended without reaping it, and without holding the state's lock (the
+        // reaper polls it meanwhile); then reap it under the lock like every other path.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
         std::lock_guard lock(state_->mutex);
-        if (state_->status) return *state_->status;
-        int raw = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(state_->pid, &raw, 0);
-        } while (r < 0 && errno == EINTR);
-        state_->status = r == state_->pid ? decode_status(raw) : -1;
-        return *state_->status;
+        return *state_->poll_locked();
     }
     auto deadline = Clock::now() + *timeout;
     for (;;) {

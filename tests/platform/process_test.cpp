@@ -34,20 +34,22 @@ std::shared_ptr<Process> start_ok(const fs::path& program, const std::vector<std
     return p.ok() ? *p : nullptr;
 }
 
-// Zombie children of this test process (ended but never waited for).
-int zombie_children() {
+// Children of this test process running `name`, in any state (a zombie is one never waited for).
+int children_named(const std::string& name) {
     int count = 0;
     const std::string me = std::to_string(::getpid());
     for (auto& e : fs::directory_iterator("/proc")) {
         std::ifstream in(e.path() / "stat");
         std::string line;
         if (!std::getline(in, line)) continue;
+        auto open = line.find('(');
         auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
+        if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(line.substr(close + 2));
         std::string state, ppid;
         rest >> state >> ppid;
-        if (ppid == me && state == "Z") ++count;
+        (void)state;
+        if (ppid == me && line.substr(open + 1, close - open - 1) == name) ++count;
     }
     return count;
 }
@@ -145,8 +147,8 @@ TEST(Process, ChildrenNobodyWaitsForAreReaped) {
     }
     ASSERT_TRUE(spawn_detached("/bin/true", {}).ok());
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (zombie_children() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(zombie_children(), 0);
+    while (children_named("true") > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(children_named("true"), 0);
 }
 
 TEST(Process, StderrPipeDeliversAndEnds) {
