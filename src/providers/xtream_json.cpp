@@ -10,7 +10,10 @@ namespace {
 
 // The tree parser reports what went wrong but not where, so on failure the same text is walked
 // again with the on-demand parser, which stops at the token it could not read.
-simdjson::error_code walk_value(od::value value) {
+constexpr int kMaxDepth = 1024;  // the tree parser's own limit
+
+simdjson::error_code walk_value(od::value value, int depth) {
+    if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
     od::json_type type;
     if (auto e = value.type().get(type)) return e;
     switch (type) {
@@ -20,7 +23,7 @@ simdjson::error_code walk_value(od::value value) {
         for (auto element : array) {
             od::value child;
             if (auto e = element.get(child)) return e;
-            if (auto e = walk_value(child)) return e;
+            if (auto e = walk_value(child, depth + 1)) return e;
         }
         return simdjson::SUCCESS;
     }
@@ -32,7 +35,7 @@ simdjson::error_code walk_value(od::value value) {
             if (auto e = std::move(member).get(field)) return e;
             std::string_view key;
             if (auto e = field.unescaped_key().get(key)) return e;
-            if (auto e = walk_value(field.value())) return e;
+            if (auto e = walk_value(field.value(), depth + 1)) return e;
         }
         return simdjson::SUCCESS;
     }
@@ -62,19 +65,27 @@ struct Stop {
     simdjson::error_code code;
 };
 
-// The first control character inside a string, for the one stage-1 error that has a place.
-std::size_t first_unescaped_control(std::string_view body) {
+// The place of the errors the on-demand walk cannot reach, found by a plain scan that only tells
+// strings from the rest: a control character inside a string, or nesting past the depth limit.
+std::size_t scan_for(std::string_view body, simdjson::error_code code) {
     bool in_string = false;
+    int depth = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(body[i]);
-        if (!in_string) {
-            in_string = c == '"';
-        } else if (c == '\\') {
-            ++i;
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            } else if (c < 0x20 && code == simdjson::UNESCAPED_CHARS) {
+                return i;
+            }
         } else if (c == '"') {
-            in_string = false;
-        } else if (c < 0x20) {
-            return i;
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth && code == simdjson::DEPTH_ERROR) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
     return body.size();
@@ -84,7 +95,9 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
     if (tree_error == simdjson::EMPTY || tree_error == simdjson::UNCLOSED_STRING) {
         return {body.size(), tree_error};
     }
-    if (tree_error == simdjson::UNESCAPED_CHARS) return {first_unescaped_control(body), tree_error};
+    if (tree_error == simdjson::UNESCAPED_CHARS || tree_error == simdjson::DEPTH_ERROR) {
+        return {scan_for(body, tree_error), tree_error};
+    }
 
     // Wrapped in an array so that a scalar at the top and trailing text walk like any element.
     std::string wrapped;
@@ -93,9 +106,12 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
     simdjson::padded_string padded(wrapped);
     od::parser parser;
     od::document doc;
-    simdjson::error_code error = parser.iterate(padded).get(doc);
+    // One level more than the tree parser allows, for the wrapping array.
+    simdjson::error_code error = parser.allocate(padded.size(), kMaxDepth + 1);
+    if (!error) error = parser.iterate(padded).get(doc);
+    if (error) return {body.size(), tree_error};
     bool trailing = false;
-    if (!error) {
+    {
         od::array top;
         error = doc.get_array().get(top);
         if (!error) {
@@ -107,7 +123,7 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
                 }
                 od::value value;
                 if ((error = element.get(value))) break;
-                if ((error = walk_value(value))) break;
+                if ((error = walk_value(value, 1))) break;
             }
         }
     }

@@ -71,6 +71,20 @@ TEST(XtreamJson, TrailingContentIsNamed) {
               "The server sent something unexpected: Unexpected trailing content in the JSON input at line 1 column 4");
 }
 
+TEST(XtreamJson, DeepNestingIsRefusedWithoutRunningOutOfStack) {
+    for (std::size_t depth : {std::size_t(1025), std::size_t(200000)}) {
+        auto doc = parse_json_answer(std::string(depth, '[') + std::string(depth, ']'));
+        ASSERT_FALSE(doc.ok()) << depth;
+        EXPECT_NE(doc.error().find("too deep"), std::string::npos) << doc.error();
+        EXPECT_NE(doc.error().find(" at line 1 column 1025"), std::string::npos) << doc.error();
+    }
+    EXPECT_TRUE(parse_json_answer(std::string(1024, '[') + std::string(1024, ']')).ok());
+    // At the limit, an error elsewhere is still placed by the walk.
+    auto cut = parse_json_answer(std::string(1024, '[') + std::string(1023, ']') + "x");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find(" at line 1 column "), std::string::npos) << cut.error();
+}
+
 TEST(XtreamJson, InvalidUtf8IsRefusedBeforeParsing) {
     for (std::string body : {std::string("[\"\xFF\"]"), std::string("{\"a\":\"\xC3\"}"), std::string("\xED\xA0\x80")}) {
         auto doc = parse_json_answer(body);
