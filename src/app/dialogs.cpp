@@ -18,6 +18,12 @@ constexpr ImGuiWindowFlags dialog_flags = ImGuiWindowFlags_NoCollapse | ImGuiWin
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                           ImGuiWindowFlags_NoSavedSettings;
 
+// An auto-sized window is measured in the frame it appears and drawn from the next one, which
+// must then come at once.
+void repaint_if_appearing(toolkit::Frame& frame) {
+    if (ImGui::IsWindowAppearing()) frame.request_repaint();
+}
+
 // Anchored at the centre of the main window.
 void centre_next_window() {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
@@ -108,6 +114,7 @@ void draw_windows(App& app, toolkit::Frame& frame) {
             bool open = true, start = false, cancel = false;
             centre_next_window();
             if (ImGui::Begin("Record###record_now", &open, dialog_flags)) {
+                repaint_if_appearing(frame);
                 record_dialog_body(channel->name, app.record_dialog->minutes, start, cancel);
             }
             ImGui::End();
@@ -122,13 +129,17 @@ void draw_windows(App& app, toolkit::Frame& frame) {
     }
     if (app.close_dialog) {
         centre_next_window();
-        if (ImGui::Begin("Still working###still_working", nullptr, dialog_flags)) close_dialog_body(app, frame);
+        if (ImGui::Begin("Still working###still_working", nullptr, dialog_flags)) {
+            repaint_if_appearing(frame);
+            close_dialog_body(app, frame);
+        }
         ImGui::End();
     }
     if (app.stop_confirm) {
         std::optional<YesNo> answer;
         centre_next_window();
         if (ImGui::Begin("Recording###stop_confirm", nullptr, dialog_flags)) {
+            repaint_if_appearing(frame);
             stop_recording_dialog(app.stop_confirm->channel_name, answer);
         }
         ImGui::End();
@@ -140,6 +151,7 @@ void draw_windows(App& app, toolkit::Frame& frame) {
         centre_next_window();
         const std::string window = fill("{}###notification", app.notification->title);
         if (ImGui::Begin(window.c_str(), nullptr, dialog_flags)) {
+            repaint_if_appearing(frame);
             notification_dialog(app.notification->message, app.notification->is_error, ok);
         }
         ImGui::End();
