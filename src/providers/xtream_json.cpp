@@ -1,5 +1,6 @@
 #include "providers/xtream_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace morvane {
@@ -100,10 +101,10 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
     }
 
     // Wrapped in an array so that a scalar at the top and trailing text walk like any element.
-    std::string wrapped;
-    wrapped.reserve(body.size() + 2);
-    wrapped.append("[").append(body).append("]");
-    simdjson::padded_string padded(wrapped);
+    simdjson::padded_string padded(body.size() + 2);
+    padded.data()[0] = '[';
+    std::copy(body.begin(), body.end(), padded.data() + 1);
+    padded.data()[body.size() + 1] = ']';
     od::parser parser;
     od::document doc;
     // One level more than the tree parser allows, for the wrapping array.
