@@ -105,6 +105,8 @@ TEST(JsonRead, AcceptsAndRefusesWholeDocuments) {
         {"array form, all fields", R"([1,-2,3,true,"t",null,"Blue",[]])", true},
         {"array form, fewer fields", "[1,-2]", true},
         {"array form, empty", "[]", true},
+        {"array form followed by a value", "[1] 2", false},
+        {"unclosed array form", "[1,", false},
         {"array form, one element too many", R"([1,-2,3,true,"t",null,"Blue",[],0])", false},
         {"list given as an object", R"({"items":{}})", false},
         {"list element in array form", R"({"items":[[4,"n"]]})", true},

@@ -6,6 +6,7 @@
 #include "model/base64.hpp"
 #include "model/data_files.hpp"
 #include "model/files_test_support.hpp"
+#include "model/ids.hpp"
 #include "model/library_io.hpp"
 
 namespace {
@@ -292,6 +293,21 @@ TEST_F(LibraryFileTest, FailedSaveReportsTheSystemErrorAndKeepsTheChanges) {
     EXPECT_NE(st.error().find("(os error "), std::string::npos);
     EXPECT_FALSE(lib.providers[0].password_enc.empty());  // the new password_enc stays in memory
     EXPECT_EQ(lib.channels[0].name, "BBC One");
+}
+
+TEST(Ids, NextIdNeverWraps) {
+    std::uint64_t next = 0;
+    EXPECT_EQ(take_next_id(next), 1u);
+    EXPECT_EQ(next, 1u);
+    next = UINT64_MAX - 1;
+    EXPECT_EQ(take_next_id(next), UINT64_MAX);
+    EXPECT_EQ(take_next_id(next), std::nullopt);
+    EXPECT_EQ(next, UINT64_MAX);
+    std::uint64_t loaded = 5;
+    raise_next_id(loaded, 3);
+    EXPECT_EQ(loaded, 5u);
+    raise_next_id(loaded, 8);
+    EXPECT_EQ(loaded, 8u);
 }
 
 TEST(Base64, StrictRules) {
