@@ -32,7 +32,7 @@ std::string or_default(std::string text, std::string_view prefix, const std::str
 
 // The server's own address for an item when it gives one, else the one built from the account.
 std::string stream_url_for(simdjson::dom::element element, const XtreamAccount& account, std::string_view kind,
-                           const std::string& id, std::string extension) {
+                           const std::string& id, std::string_view extension) {
     std::string direct = json_field_text(element, "direct_source");
     if (!is_blank(direct)) return direct;
     return xtream_stream_url(account.server, kind, account.username, account.password, id, extension);
