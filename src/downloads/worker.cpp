@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -56,12 +58,14 @@ std::uint64_t size_or_zero(const fs::path& p) {
     return ec ? 0 : n;
 }
 
-// The partial file of a copying download, with the row's progress counter and repaint pace.
+// The partial file of a copying download, with its one 256 KiB read buffer, the row's progress
+// counter and the repaint pace. libcurl hands the body over in pieces far smaller than a read,
+// so they are gathered in the buffer and leave it a whole buffer at a time.
 class PartialFile {
 public:
-    explicit PartialFile(DownloadJob& job) : job_(job), path_(partial_path(job.dest)) {}
+    explicit PartialFile(DownloadJob& job) : job_(job), path_(partial_path(job.dest)), buffer_(kReadBuffer) {}
 
-    // Creates the file (emptying one that is there) behind an 8 KiB write buffer.
+    // Creates the file (emptying one that is there) behind an 8 KiB buffered writer.
     std::optional<Outcome> create() {
         file_.reset(std::fopen(path_.c_str(), "wb"));
         if (!file_) return Outcome::failed("Could not create the file: " + os_error_text(errno));
@@ -70,10 +74,17 @@ public:
         return std::nullopt;
     }
 
-    std::optional<Outcome> write(std::string_view chunk) {
-        if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size())
-            return Outcome::failed(write_error_text(errno));
-        job_.done_bytes->fetch_add(chunk.size());
+    // Where the next bytes of the source go.
+    char* space() { return buffer_.data() + used_; }
+    std::size_t space_left() const { return buffer_.size() - used_; }
+
+    // n bytes were placed at space(): counted, and written out once the buffer is full.
+    std::optional<Outcome> received(std::size_t n) {
+        used_ += n;
+        if (used_ == buffer_.size()) {
+            if (auto failed = write_out()) return failed;
+        }
+        job_.done_bytes->fetch_add(n);
         const auto now = DownloadClock::now();
         if (now > last_repaint_ && now - last_repaint_ > kDownloadRepaintPace) {
             last_repaint_ = DownloadClock::now();
@@ -82,8 +93,19 @@ public:
         return std::nullopt;
     }
 
-    // The end of the source: the last buffered bytes go out; an empty copy is a failure.
+    std::optional<Outcome> received(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t n = std::min(piece.size(), space_left());
+            std::memcpy(space(), piece.data(), n);
+            piece.remove_prefix(n);
+            if (auto failed = received(n)) return failed;
+        }
+        return std::nullopt;
+    }
+
+    // The end of the source: the last bytes go out; an empty copy is a failure.
     Outcome finish() {
+        if (auto failed = write_out()) return *failed;
         if (std::fflush(file_.get()) != 0) return Outcome::failed("Could not write the file: " + os_error_text(errno));
         if (job_.done_bytes->load() == 0) return Outcome::failed("The server sent an empty file.");
         return Outcome::success();
@@ -103,8 +125,16 @@ public:
     }
 
 private:
+    std::optional<Outcome> write_out() {
+        const std::size_t n = std::exchange(used_, 0);
+        if (n > 0 && std::fwrite(buffer_.data(), 1, n, file_.get()) != n) return Outcome::failed(write_error_text(errno));
+        return std::nullopt;
+    }
+
     DownloadJob& job_;
     fs::path path_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     File file_;
     DownloadClock::time_point last_repaint_{};
 };
@@ -143,7 +173,7 @@ Outcome copy_http(DownloadJob& job, PartialFile& part) {
     };
     auto on_body = [&](std::string_view piece) {
         if (job.cancel->load()) stopped = Outcome::cancelled();
-        else stopped = part.write(piece);
+        else stopped = part.received(piece);
         return !stopped;
     };
     auto answer = http_get_streamed(request, on_body, on_head);
@@ -178,14 +208,13 @@ Outcome copy_local(DownloadJob& job, PartialFile& part) {
     if (auto size = fs::file_size(job.url, ec); !ec) job.total_bytes->store(size);
     if (auto failed = part.create()) return *failed;
 
-    std::vector<char> buffer(kReadBuffer);
     for (;;) {
         if (job.cancel->load()) return Outcome::cancelled();
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), source.get());
-        if (n < buffer.size() && std::ferror(source.get()))
+        const std::size_t n = std::fread(part.space(), 1, part.space_left(), source.get());
+        if (n < part.space_left() && std::ferror(source.get()))
             return Outcome::failed("The download stopped: " + os_error_text(errno));
         if (n == 0) return part.finish();
-        if (auto failed = part.write(std::string_view(buffer.data(), n))) return *failed;
+        if (auto failed = part.received(n)) return *failed;
     }
 }
 
