@@ -269,19 +269,26 @@ XmlEvent XmlTokenizer::read_end_tag() {
 
 XmlEvent XmlTokenizer::read_start_tag() {
     // '>' inside a quoted attribute value does not end the tag.
+    const char* const base = doc_.data();
+    const std::size_t size = doc_.size();
     std::size_t i = pos_ + 1;
-    char quote = 0;
-    for (; i < doc_.size(); ++i) {
-        const char c = doc_[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+    for (;;) {
+        const void* gt = std::memchr(base + i, '>', size - i);
+        if (!gt) return fail("input ends inside a tag");
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
+        const void* dq = std::memchr(base + i, '"', end - i);
+        const void* sq = std::memchr(base + i, '\'', end - i);
+        const char* q = static_cast<const char*>(dq);
+        if (sq && (!q || static_cast<const char*>(sq) < q)) q = static_cast<const char*>(sq);
+        if (!q) {
+            i = end;
             break;
         }
+        const std::size_t open_at = static_cast<std::size_t>(q - base);
+        const void* close = std::memchr(base + open_at + 1, *q, size - open_at - 1);
+        if (!close) return fail("input ends inside a tag");
+        i = static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1;
     }
-    if (i >= doc_.size()) return fail("input ends inside a tag");
     std::string_view inner = doc_.substr(pos_ + 1, i - pos_ - 1);
     const bool empty = !inner.empty() && inner.back() == '/';
     if (empty) inner.remove_suffix(1);

@@ -1,5 +1,6 @@
 #include "providers/xmltv.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -9,11 +10,6 @@
 
 namespace morvane {
 namespace {
-
-struct OpenProgramme {
-    std::string key;
-    Programme programme;
-};
 
 // Text content decoded as UTF-8 and unescaped; a failure counts as the empty text.
 void decode_text(std::string_view raw, std::string& out) {
@@ -72,7 +68,10 @@ Result<Guide> parse_xmltv(std::string_view document) {
     Guide guide;
     std::string_view element;                // current element
     std::optional<std::string> channel;      // current channel
-    std::optional<OpenProgramme> open;
+    // The open programme; its key buffer is reused from one programme to the next.
+    bool open = false;
+    std::string open_key;
+    Programme programme;
     bool tv_seen = false;
     std::size_t stored = 0;
     std::string start_text, stop_text;       // reused attribute buffers
@@ -102,10 +101,11 @@ Result<Guide> parse_xmltv(std::string_view document) {
                     const auto start = parse_xmltv_time(start_text);
                     const auto stop = parse_xmltv_time(stop_text);
                     if (start && stop) {
-                        open.emplace();
-                        xml_attr_into(tag, "channel", open->key);
-                        open->programme.start = *start;
-                        open->programme.stop = *stop;
+                        open = true;
+                        xml_attr_into(tag, "channel", open_key);
+                        programme = Programme{};
+                        programme.start = *start;
+                        programme.stop = *stop;
                     }
                 } else {
                     element = tag.name;
@@ -116,22 +116,21 @@ Result<Guide> parse_xmltv(std::string_view document) {
                 if (reader.tag().name == "channel") {
                     channel.reset();
                 } else if (reader.tag().name == "programme" && open) {
-                    Programme& p = open->programme;
-                    if (p.title.empty()) p.title = "Untitled";
-                    if (!last_key || *last_key != open->key) {
-                        auto [it, inserted] = guide.programmes.try_emplace(std::move(open->key));
+                    if (programme.title.empty()) programme.title = "Untitled";
+                    if (!last_key || *last_key != open_key) {
+                        auto [it, inserted] = guide.programmes.try_emplace(open_key);
                         last_key = &it->first;
                         last_list = &it->second;
                     }
-                    last_list->push_back(std::move(p));
+                    last_list->push_back(std::move(programme));
                     ++stored;
-                    open.reset();
+                    open = false;
                 }
                 element = {};
                 break;
             case XmlEvent::Text:
                 if (open) {
-                    Programme& p = open->programme;
+                    Programme& p = programme;
                     if (element == "title") fill_if_empty(p.title, reader.text());
                     else if (element == "sub-title") fill_if_empty(p.subtitle, reader.text());
                     else if (element == "desc") fill_if_empty(p.description, reader.text());
@@ -143,7 +142,7 @@ Result<Guide> parse_xmltv(std::string_view document) {
                 break;
             case XmlEvent::CData:
                 if (open) {
-                    Programme& p = open->programme;
+                    Programme& p = programme;
                     std::string* field = element == "desc" ? &p.description : element == "title" ? &p.title : nullptr;
                     if (field && field->empty()) *field = to_valid_utf8(reader.text());
                 }
@@ -152,7 +151,12 @@ Result<Guide> parse_xmltv(std::string_view document) {
         }
     }
     if (stored == 0 && !tv_seen) return make_error("That file is not an XMLTV guide.");
-    for (auto& [key, list] : guide.programmes) sort_programmes(list);
+    // Guides are nearly always written in order already.
+    for (auto& [key, list] : guide.programmes) {
+        const bool ordered = std::is_sorted(list.begin(), list.end(),
+                                            [](const Programme& a, const Programme& b) { return a.start < b.start; });
+        if (!ordered) sort_programmes(list);
+    }
     return guide;
 }
 
