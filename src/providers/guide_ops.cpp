@@ -130,6 +130,14 @@ NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t chan
 }
 
 NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
+    const NowNextRef r = now_next_ref(index, guide, channel_id, now);
+    NowNext result;
+    if (r.now) result.now = *r.now;
+    if (r.next) result.next = *r.next;
+    return result;
+}
+
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
     auto key = index.find(channel_id);
     if (key == index.end()) return {};
     auto found = guide.programmes.find(key->second);
@@ -148,10 +156,8 @@ NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t chan
     }
     if (i == list.size()) return {};
     const Programme& p = list[i];
-    if (now < p.start) return {std::nullopt, p};
-    NowNext result{p, std::nullopt};
-    if (i + 1 < list.size()) result.next = list[i + 1];
-    return result;
+    if (now < p.start) return {nullptr, &p};
+    return {&p, i + 1 < list.size() ? &list[i + 1] : nullptr};
 }
 
 }  // namespace morvane

@@ -37,4 +37,12 @@ struct NowNext {
 NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id);
 NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now);
 
+// The same without copies, for lists that ask every row every frame: pointers into the guide,
+// valid until it next changes.
+struct NowNextRef {
+    const Programme* now = nullptr;
+    const Programme* next = nullptr;
+};
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now);
+
 }  // namespace morvane

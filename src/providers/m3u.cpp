@@ -160,10 +160,17 @@ Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t prov
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.find('\r') != std::string_view::npos) {
+        const std::size_t cr = line.find('\r');
+        if (cr != std::string_view::npos && cr + 1 == line.size()) {  // the usual CRLF ending
+            line.remove_suffix(1);
+        } else if (cr != std::string_view::npos) {
             stripped.clear();
-            for (char c : line)
-                if (c != '\r') stripped.push_back(c);
+            for (std::size_t from = 0; from <= line.size();) {
+                std::size_t to = line.find('\r', from);
+                if (to == std::string_view::npos) to = line.size();
+                stripped.append(line.substr(from, to - from));
+                from = to + 1;
+            }
             line = stripped;
         }
         line = trim(line);

@@ -111,6 +111,11 @@ TEST(ReadM3u, HeaderAndMarkerRules) {
     EXPECT_EQ(lower.error(), "That doesn't look like an M3U playlist (no #EXTINF lines).");
     EXPECT_EQ(read_ok("#EXTM3U x-tvg-url=\"http://x\"\n#EXTINF:-1,A\nhttp://a").guide_url, "http://x");
     EXPECT_EQ(read_ok("#EXTM3U\n#EXTINF:-1 url-tvg=\"http://not-header\",A\nhttp://a").guide_url, std::nullopt);
+    // Carriage returns anywhere in a line are dropped, not only before the line feed.
+    const auto cr = read_ok("#EXTM3U\r\n#EXTINF:-1,Mid\rdle\r\n\r\nhttp://s/\r5\r\r\n");
+    ASSERT_EQ(cr.channels.size(), 1u);
+    EXPECT_EQ(cr.channels[0].name, "Middle");
+    EXPECT_EQ(cr.channels[0].stream_url, "http://s/5");
     // Invalid UTF-8 becomes U+FFFD; lines in any script never stop the reading.
     const auto odd = read_ok("#EXTM3U\n\xC3\xA9\xE2\x82\n#EXTINF:-1,Caf\xE9\nhttp://a\n\xF0\x9F\x98\x80 line\n");
     ASSERT_EQ(odd.channels.size(), 1u);

@@ -1,0 +1,102 @@
+// Matching 20,000 library channels against a guide of 20,000 channels (by id in another letter
+// case, by display name, by key, or not at all), next to the bare hash-table work of a lookup per
+// channel; and now/next for every channel.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/unicode.hpp"
+#include "providers/guide_ops.hpp"
+
+namespace {
+
+constexpr int kChannels = 20'000;
+
+struct Data {
+    morvane::Guide guide;
+    std::vector<morvane::Channel> channels;
+};
+
+const Data& data() {
+    static const Data d = [] {
+        Data d;
+        for (int i = 0; i < kChannels; ++i) {
+            const std::string key = "Channel" + std::to_string(i) + ".Example.tv";
+            d.guide.names[key] = "Channel " + std::to_string(i) + " HD";
+            auto& list = d.guide.programmes[key];
+            for (int p = 0; p < 20; ++p) {
+                morvane::Programme prog;
+                prog.title = "Programme";
+                prog.start = 1'741'564'800 + p * 1800;
+                prog.stop = prog.start + 1800;
+                list.push_back(prog);
+            }
+            morvane::Channel ch;
+            ch.id = static_cast<std::uint64_t>(i + 1);
+            switch (i % 4) {
+                case 0: ch.epg_id = "channel" + std::to_string(i) + ".example.tv"; ch.name = "x"; break;  // id, other case
+                case 1: ch.name = "CHANNEL " + std::to_string(i) + " (HD)"; break;                          // display name
+                case 2: ch.epg_id = "unknown"; ch.name = "Channel" + std::to_string(i) + "-Example-tv"; break;  // key
+                default: ch.name = "Nothing Like It " + std::to_string(i); break;                          // no match
+            }
+            d.channels.push_back(ch);
+        }
+        return d;
+    }();
+    return d;
+}
+
+void BM_BuildGuideIndex(benchmark::State& state) {
+    const Data& d = data();
+    for (auto _ : state) {
+        auto index = morvane::build_guide_index(d.channels, d.guide);
+        state.counters["matched"] = static_cast<double>(index.size());
+        benchmark::DoNotOptimize(index);
+    }
+}
+
+// The floor: one lower-cased table of the keys and one lookup per channel.
+void BM_HashTableReference(benchmark::State& state) {
+    const Data& d = data();
+    for (auto _ : state) {
+        std::unordered_map<std::string, const std::string*> table;
+        table.reserve(d.guide.programmes.size());
+        for (const auto& [key, list] : d.guide.programmes) table.try_emplace(morvane::to_lower(key), &key);
+        std::size_t hits = 0;
+        for (const auto& ch : d.channels) hits += table.count(morvane::to_lower(ch.epg_id));
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+void BM_NowNextAllChannels(benchmark::State& state) {
+    const Data& d = data();
+    const auto index = morvane::build_guide_index(d.channels, d.guide);
+    const std::int64_t now = 1'741'564'800 + 5 * 1800 + 60;
+    for (auto _ : state) {
+        std::size_t on = 0;
+        for (const auto& ch : d.channels) on += morvane::now_next(index, d.guide, ch.id, now).now.has_value();
+        benchmark::DoNotOptimize(on);
+    }
+}
+
+void BM_NowNextRefAllChannels(benchmark::State& state) {
+    const Data& d = data();
+    const auto index = morvane::build_guide_index(d.channels, d.guide);
+    const std::int64_t now = 1'741'564'800 + 5 * 1800 + 60;
+    for (auto _ : state) {
+        std::size_t on = 0;
+        for (const auto& ch : d.channels) on += morvane::now_next_ref(index, d.guide, ch.id, now).now != nullptr;
+        benchmark::DoNotOptimize(on);
+    }
+}
+
+BENCHMARK(BM_BuildGuideIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashTableReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowNextAllChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowNextRefAllChannels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+// The playlist import of 100,000 entries from a file, next to reading the same file line by line.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "providers/fetch.hpp"
+#include "providers/m3u.hpp"
+
+namespace {
+
+const std::string& playlist_path() {
+    static const std::string path = [] {
+        std::random_device rd;
+        const auto p = std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(rd()) + ".m3u");
+        std::ofstream out(p, std::ios::binary);
+        out << "#EXTM3U url-tvg=\"http://guide.example.tv/epg.xml.gz\"\r\n";
+        for (int i = 0; i < 100'000; ++i) {
+            const int group = i % 400;
+            out << "#EXTINF:-1 tvg-id=\"channel" << i << ".example.tv\" tvg-name=\"Channel " << i
+                << "\" tvg-logo=\"http://logos.example.tv/" << i << ".png\" group-title=\""
+                << (group % 2 ? "Sports " : "SPORTS ") << group / 2 << "\",Channel " << i << " HD\r\n"
+                << "http://stream.example.tv:8080/live/user/pass/" << i << ".ts\r\n";
+        }
+        return p.string();
+    }();
+    return path;
+}
+
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ec;
+        std::filesystem::remove(playlist_path(), ec);
+    }
+};
+
+void BM_M3uImportFromFile(benchmark::State& state) {
+    static Cleanup cleanup;
+    for (auto _ : state) {
+        auto bytes = morvane::fetch_source(playlist_path(), 45);
+        auto playlist = morvane::read_m3u_playlist(*bytes, 1);
+        benchmark::DoNotOptimize(playlist);
+        state.counters["channels"] = static_cast<double>(playlist->channels.size());
+    }
+}
+
+void BM_ReadFileLineByLine(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream in(playlist_path(), std::ios::binary);
+        std::string line;
+        std::size_t lines = 0, bytes = 0;
+        while (std::getline(in, line)) {
+            ++lines;
+            bytes += line.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+        state.counters["lines"] = static_cast<double>(lines);
+    }
+}
+
+BENCHMARK(BM_M3uImportFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileLineByLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
