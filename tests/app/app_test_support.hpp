@@ -38,7 +38,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         data = root / "data";
-        for (const char* name : {"MORVANE_DATA_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "TZ", "PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        for (const char* name : {"MORVANE_DATA_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "TZ", "PATH", "DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS"}) {
             const char* old = std::getenv(name);
             saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         }

@@ -68,6 +68,11 @@ protected:
         std::string err;
     };
     Run run(const std::vector<std::string>& args) {
+        // Under the sanitizer build the fontconfig and OpenGL driver libraries keep a few
+        // allocations to the end of the process; the shell's own code is leak-checked in process
+        // by the headless tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         auto started = Process::start(program, args, StdStreams{StdStream::Null, StdStream::Null, StdStream::Pipe});
         EXPECT_TRUE(started.ok()) << (started ? "" : started.error());
         if (!started) return {};
