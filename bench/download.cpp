@@ -72,15 +72,9 @@ void BM_WorkerHttpDownload(benchmark::State& state) {
     const std::string url = server().url();
     const fs::path dest = bench_folder() / "film.mp4";
     for (auto _ : state) {
-        DownloadEntry cells;
-        cells.total_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-        cells.done_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-        cells.status = std::make_shared<DownloadStatusCell>();
-        cells.cancel = std::make_shared<std::atomic<bool>>(false);
-        cells.finished_at = std::make_shared<DownloadFinishCell>();
-        run_download(DownloadJob{url, dest, cells.done_bytes, cells.cancel, cells.total_bytes, cells.finished_at,
-                                 cells.status, [] {}, false, nullptr});
-        if (!std::holds_alternative<DownloadStatus::Done>(download_status(cells).state)) {
+        DownloadEntry row = new_download_entry(1, "Film", url, dest);
+        run_download(download_job(row, false, [] {}));
+        if (!std::holds_alternative<DownloadStatus::Done>(download_status(row).state)) {
             state.SkipWithError("the download did not finish");
             break;
         }

@@ -30,6 +30,22 @@ std::optional<DownloadClock::time_point> download_finished_at(const DownloadEntr
     return entry.finished_at->value;
 }
 
+DownloadEntry new_download_entry(std::uint64_t id, std::string title, std::string url, fs::path path) {
+    DownloadEntry entry;
+    entry.title = std::move(title);
+    entry.url = std::move(url);
+    entry.path = std::move(path);
+    entry.total_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    entry.done_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    entry.status = std::make_shared<DownloadStatusCell>();
+    entry.cancel = std::make_shared<std::atomic<bool>>(false);
+    entry.finished_at = std::make_shared<DownloadFinishCell>();
+    entry.ffmpeg = std::make_shared<DownloadProcessSlot>();
+    entry.id = id;
+    entry.started = DownloadClock::now();
+    return entry;
+}
+
 fs::path partial_path(const fs::path& dest) { return fs::path(dest.string() + ".part"); }
 
 DownloadKind download_kind(std::string_view url) {
@@ -104,22 +120,8 @@ DownloadStart start_download(std::vector<DownloadEntry>& downloads, std::uint64_
     const DownloadKind kind = download_kind(url);
     const DownloadTarget target = reserve_download_path(folder, download_base_name(request.title), kind.extension);
 
-    const std::uint64_t id = ++next_download_id;
-    DownloadEntry entry;
-    entry.title = request.title;
-    entry.url = url;
-    entry.path = target.path;
-    entry.total_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-    entry.done_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-    entry.status = std::make_shared<DownloadStatusCell>();
-    entry.cancel = std::make_shared<std::atomic<bool>>(false);
-    entry.finished_at = std::make_shared<DownloadFinishCell>();
-    entry.ffmpeg = std::make_shared<DownloadProcessSlot>();
-    entry.id = id;
-    entry.started = DownloadClock::now();
-
-    DownloadJob job{url,          target.path,       entry.done_bytes, entry.cancel, entry.total_bytes,
-                    entry.finished_at, entry.status, std::move(repaint), kind.use_ffmpeg, entry.ffmpeg};
+    DownloadEntry entry = new_download_entry(++next_download_id, request.title, url, target.path);
+    DownloadJob job = download_job(entry, kind.use_ffmpeg, std::move(repaint));
     try {
         std::thread(run_download, std::move(job)).detach();
     } catch (const std::exception& e) {

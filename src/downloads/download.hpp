@@ -84,6 +84,9 @@ struct DownloadEntry {
     std::shared_ptr<DownloadProcessSlot> ffmpeg;
 };
 
+// A row with new shared cells: Running, nothing counted, not cancelled, no finish time; started now.
+DownloadEntry new_download_entry(std::uint64_t id, std::string title, std::string url, std::filesystem::path path);
+
 // A copy of the row's status, read under its mutex.
 DownloadStatus download_status(const DownloadEntry& entry);
 // The finish time, empty while the worker runs.

@@ -278,6 +278,11 @@ Outcome transfer(DownloadJob& job) {
 
 }  // namespace
 
+DownloadJob download_job(const DownloadEntry& row, bool use_ffmpeg, std::function<void()> repaint) {
+    return DownloadJob{row.url,         row.path,   row.done_bytes,     row.cancel,  row.total_bytes,
+                       row.finished_at, row.status, std::move(repaint), use_ffmpeg, row.ffmpeg};
+}
+
 void run_download(DownloadJob job) {
     if (!job.ffmpeg) job.ffmpeg = std::make_shared<DownloadProcessSlot>();
     const Outcome outcome = transfer(job);

@@ -27,6 +27,9 @@ struct DownloadJob {
     std::shared_ptr<DownloadProcessSlot> ffmpeg;
 };
 
+// The worker's share of a row: its address, path and cells.
+DownloadJob download_job(const DownloadEntry& row, bool use_ffmpeg, std::function<void()> repaint);
+
 // Runs to the end on the calling thread; the final state goes into the job's cells.
 void run_download(DownloadJob job);
 

@@ -125,7 +125,7 @@ protected:
             test::write_file(dir / "ffmpeg", "#!/bin/sh\n" + script);
             fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
         }
-        b.home.env().set("PATH", dir.string());
+        b.home.env().set("PATH", dir.c_str());
     }
     DownloadBench b;
 };

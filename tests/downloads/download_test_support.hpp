@@ -27,61 +27,21 @@
 
 #include "downloads/download.hpp"
 #include "downloads/worker.hpp"
+#include "model/files_test_support.hpp"
 #include "recorder/recorder_shared.hpp"
 
 namespace morvane::test {
 
 namespace fs = std::filesystem;
 
-// Sets environment variables for the life of the object and puts the old values back.
-class ScopedEnv {
-public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-    void set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// A fresh folder with home, XDG folders and the data folder inside it.
-class TempHome {
+// The model tests' fresh folder (data folder, home and XDG folders inside it), with a Videos
+// folder for the default download folder and a fixed zone.
+class TempHome : public DataFolderTest {
 public:
     TempHome() {
-        std::string templ = (fs::temp_directory_path() / "morvane-downloads-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = templ;
-        fs::create_directories(root_ / "home" / "Videos");
-        env_.set("HOME", (root_ / "home").string());
-        env_.set("XDG_CONFIG_HOME", (root_ / "home" / ".config").string());
-        env_.set("XDG_DATA_HOME", (root_ / "home" / ".local" / "share").string());
-        env_.set("MORVANE_DATA_DIR", (root_ / "data").string());
-        env_.set("TZ", "UTC");
+        fs::create_directories(root() / "home" / "Videos");
+        env().set("TZ", "UTC");
     }
-    ~TempHome() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-
-    const fs::path& root() const { return root_; }
-    ScopedEnv& env() { return env_; }
-
-private:
-    fs::path root_;
-    ScopedEnv env_;
 };
 
 inline std::string read_file(const fs::path& p) {
@@ -273,20 +233,13 @@ struct DownloadBench {
     }
 };
 
-// Cells for calling run_download directly.
+// A row for calling run_download directly.
 struct JobCells {
-    DownloadEntry entry;
-    JobCells() {
-        entry.total_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-        entry.done_bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
-        entry.status = std::make_shared<DownloadStatusCell>();
-        entry.cancel = std::make_shared<std::atomic<bool>>(false);
-        entry.finished_at = std::make_shared<DownloadFinishCell>();
-        entry.ffmpeg = std::make_shared<DownloadProcessSlot>();
-    }
-    DownloadJob job(const std::string& url, const fs::path& dest, bool use_ffmpeg = false) const {
-        return DownloadJob{url,          dest,         entry.done_bytes, entry.cancel, entry.total_bytes,
-                           entry.finished_at, entry.status, {},           use_ffmpeg,   entry.ffmpeg};
+    DownloadEntry entry = new_download_entry(1, "T", "", "");
+    DownloadJob job(const std::string& url, const fs::path& dest, bool use_ffmpeg = false) {
+        entry.url = url;
+        entry.path = dest;
+        return download_job(entry, use_ffmpeg, {});
     }
 };
 
