@@ -70,6 +70,7 @@ protected:
                 std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "home");
+        fs::create_directories(dir_ / "ready");
         saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("MORVANE_DATA_DIR", (dir_ / "data").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
@@ -88,6 +89,8 @@ protected:
     fs::path dir() const { return dir_; }
     fs::path bin() const { return dir_ / "bin"; }
     fs::path args_file() const { return dir_ / "ffmpeg-args.txt"; }
+    // One empty file per stub run that has written its bytes and lines.
+    fs::path ready_dir() const { return dir_ / "ready"; }
     void use_system_path() { setenv("PATH", saved_path_.c_str(), 1); }
 
     static void write_script(const fs::path& p, const std::string& body) {
@@ -96,13 +99,32 @@ protected:
     }
 
     void write_ffmpeg(const StubFfmpeg& s) {
-        std::string body = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + shell_quote(args_file().string()) + "\n";
-        body += "eval out=\\${$#}\n";
+        // The argument file appears whole (written aside, then moved), so a reader never sees half.
+        const std::string args = shell_quote(args_file().string()), aside = args + ".$$";
+        std::string body = "eval out=\\${$#}\n";
         if (s.bytes > 0) body += "/usr/bin/head -c " + std::to_string(s.bytes) + " /dev/zero > \"$out\"\n";
         for (auto& l : s.error_lines) body += "printf '%s\\n' " + shell_quote(l) + " >&2\n";
+        // Last before waiting: once the file is there, the bytes and lines are out.
+        body += "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + aside + "\n/bin/mv " + aside + " " + args + "\n";
+        body += ": > " + shell_quote(ready_dir().string()) + "/$$\n";
         if (s.seconds > 0) body += "/bin/sleep " + std::to_string(s.seconds) + " </dev/null >/dev/null 2>&1\n";
         body += "exit " + std::to_string(s.exit_code) + "\n";
         write_script(bin() / "ffmpeg", body);
+    }
+
+    // Waits (bounded) until `runs` stub runs have written their output.
+    void wait_ready(int runs) const {
+        auto count = [&] {
+            std::error_code ec;
+            auto n = std::distance(fs::directory_iterator(ready_dir(), ec), fs::directory_iterator());
+            return ec ? 0 : static_cast<int>(n);
+        };
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (count() < runs && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    }
+    void reset_ready() const {
+        fs::remove_all(ready_dir());
+        fs::create_directories(ready_dir());
     }
 
     // Waits (bounded) until every running recording's process has ended and its error line
@@ -114,8 +136,10 @@ protected:
             while (!r.process->try_wait() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
             ASSERT_TRUE(r.process->try_wait().has_value()) << "a stub did not end";
+            // The reader drops its reference to the line when the pipe has ended.
+            while (r.last_error.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
         }
-        std::this_thread::sleep_for(50ms);
     }
 
 private:

@@ -64,6 +64,7 @@ TEST_F(Scheduler, ReapTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         write_ffmpeg(c.stub);
+        reset_ready();
         RecorderShared shared;
         shared.settings.recording_folder = (dir() / "rec").string();
         shared.timers.timers.push_back(make_timer(1, Repeat::Once, local(2024, 5, 1, 20, 0), TimerStatus::Recording));
@@ -80,7 +81,7 @@ TEST_F(Scheduler, ReapTable) {
                                          2, local(2024, 5, 1, 20, 0));
             ASSERT_TRUE(r2.ok()) << r2.error();
             if (c.stop) {
-                std::this_thread::sleep_for(300ms);  // the stub writes its bytes and lines first
+                wait_ready(2);
                 for (auto& rec : shared.recordings) stop_recording(rec);
             }
         }
@@ -177,6 +178,7 @@ TEST_F(Scheduler, TimerMoves) {
         SCOPED_TRACE(c.shows);
         write_ffmpeg({100, {}, 30, 0});
         fs::remove(args_file());
+        reset_ready();
         RecorderShared shared;
         shared.settings.recording_folder = (dir() / "rec").string();
         shared.timers.timers.push_back(c.timer);
@@ -196,13 +198,10 @@ TEST_F(Scheduler, TimerMoves) {
                 EXPECT_EQ(t.last_file, shared.recordings[0].path);
                 EXPECT_EQ(shared.recordings[0].timer_id, 1u);
                 EXPECT_EQ(shared.recordings[0].planned_end, c.now + std::chrono::seconds(std::stoll(c.seconds)));
+                wait_ready(1);
+                EXPECT_EQ(seconds_arg(), c.seconds);
             }
             stop_all_recordings(shared.recordings);
-        }
-        if (!c.seconds.empty()) {
-            auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (!fs::exists(args_file()) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-            EXPECT_EQ(seconds_arg(), c.seconds);
         }
     }
 }
