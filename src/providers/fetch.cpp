@@ -9,21 +9,12 @@
 
 #include "common/unicode.hpp"
 #include "platform/os_error.hpp"
+#include "providers/ascii_text.hpp"
 #include "providers/gzip.hpp"
 #include "providers/http.hpp"
 
 namespace morvane {
 namespace {
-
-bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 Result<std::string> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);

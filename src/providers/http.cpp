@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "providers/ascii_text.hpp"
+
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -10,17 +12,6 @@ namespace morvane {
 namespace {
 
 std::once_flag g_curl_once;
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view trim_http_space(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -165,7 +156,7 @@ void http_global_init() {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (iequals_ascii(key, name)) return value;
+        if (equals_ascii_ci(key, name)) return value;
     return std::nullopt;
 }
 

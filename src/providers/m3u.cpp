@@ -6,6 +6,7 @@
 #include "common/unicode.hpp"
 #include "model/orders.hpp"
 #include "platform/sha256.hpp"
+#include "providers/ascii_text.hpp"
 #include "providers/fetch.hpp"
 #include "providers/xml_tokenizer.hpp"
 #include "providers/xmltv.hpp"
@@ -15,8 +16,7 @@ namespace {
 
 void ascii_lower_into(std::string_view s, std::string& out) {
     out.assign(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : out) c = ascii_lower(c);
 }
 
 // lowered is line with A-Z lowered (same byte positions); lowered_name likewise.
@@ -45,16 +45,7 @@ std::optional<std::string_view> find_attribute(std::string_view line, std::strin
     }
 }
 
-bool is_entry_header(std::string_view line) {
-    static constexpr std::string_view tag = "#extinf";
-    if (line.size() < tag.size()) return false;
-    for (std::size_t i = 0; i < tag.size(); ++i) {
-        char c = line[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != tag[i]) return false;
-    }
-    return true;
-}
+bool is_entry_header(std::string_view line) { return starts_with_ascii_ci(line, "#EXTINF"); }
 
 // Builds channels and categories entry by entry.
 class PlaylistBuilder {

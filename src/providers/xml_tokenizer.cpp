@@ -1,6 +1,10 @@
 #include "providers/xml_tokenizer.hpp"
 
+#include <unicode/utf8.h>
+
 #include <cstring>
+
+#include "providers/ascii_text.hpp"
 
 namespace morvane {
 namespace {
@@ -18,32 +22,11 @@ bool starts_with(std::string_view s, std::size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
 
-bool starts_with_ascii_ci(std::string_view s, std::size_t at, std::string_view upper_prefix) {
-    if (s.size() - at < upper_prefix.size()) return false;
-    for (std::size_t i = 0; i < upper_prefix.size(); ++i) {
-        char c = s[at + i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c != upper_prefix[i]) return false;
-    }
-    return true;
-}
-
 void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char buf[4];
+    std::int32_t len = 0;
+    U8_APPEND_UNSAFE(buf, len, static_cast<UChar32>(cp));
+    out.append(buf, static_cast<std::size_t>(len));
 }
 
 // One character reference body (between "&#" and ";"): decimal, or hexadecimal after "x".
@@ -221,7 +204,7 @@ XmlEvent XmlTokenizer::read_markup() {
         pos_ = close + 3;
         return XmlEvent::CData;
     }
-    if (starts_with_ascii_ci(doc_, pos_, "<!DOCTYPE")) {
+    if (starts_with_ascii_ci(doc_.substr(pos_), "<!DOCTYPE")) {
         // Skipped whole, internal subset included; nothing in it is ever expanded.
         int depth = 0;
         char quote = 0;

@@ -1,0 +1,22 @@
+#pragma once
+// Comparisons where only the ASCII letters A-Z fold, so byte positions never move (header
+// names, schemes, playlist markers).
+#include <string_view>
+
+namespace morvane {
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// s begins with prefix, letters compared without regard to ASCII case.
+constexpr bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (ascii_lower(s[i]) != ascii_lower(prefix[i])) return false;
+    return true;
+}
+
+constexpr bool equals_ascii_ci(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && starts_with_ascii_ci(a, b);
+}
+
+}  // namespace morvane
