@@ -123,15 +123,25 @@ Result<fs::path> unique_output_path(const fs::path& path) {
     return make_error("No free file name was found.");
 }
 
+namespace {
+
+// A relative output path that starts with "-" would be read as an option.
+std::string output_argument(const fs::path& output) {
+    std::string s = output.string();
+    return !s.empty() && s.front() == '-' ? "./" + s : s;
+}
+
+}  // namespace
+
 std::vector<std::string> ffmpeg_record_arguments(const std::string& stream_url, std::int64_t seconds,
                                                  const fs::path& output) {
     return {"-hide_banner", "-loglevel", "warning", "-y", "-i", trim_copy(stream_url), "-t", std::to_string(seconds),
-            "-map", "0", "-c", "copy", output.string()};
+            "-map", "0", "-c", "copy", output_argument(output)};
 }
 
 std::vector<std::string> ffmpeg_download_arguments(const std::string& stream_url, const fs::path& output) {
     return {"-hide_banner", "-loglevel", "error", "-y", "-i", trim_copy(stream_url),
-            "-map", "0", "-c", "copy", output.string()};
+            "-map", "0", "-c", "copy", output_argument(output)};
 }
 
 namespace {

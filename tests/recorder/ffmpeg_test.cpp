@@ -102,6 +102,7 @@ TEST(FfmpegArguments, DownloadLine) {
     EXPECT_EQ(ffmpeg_download_arguments(" http://h/a.m3u8 ", "/x/y.mp4"),
               (std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y", "-i", "http://h/a.m3u8", "-map", "0", "-c",
                                         "copy", "/x/y.mp4"}));
+    EXPECT_EQ(ffmpeg_record_arguments("u", 5, "-odd/a.ts").back(), "./-odd/a.ts");
 }
 
 }  // namespace
