@@ -42,5 +42,5 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FU
 cmake --build build/fuzz -j "$jobs" --target fuzz_xmltv fuzz_m3u
 for t in xmltv m3u; do
   mkdir -p "build/fuzz/corpus-$t"
-  "build/fuzz/fuzz_$t" -max_total_time=30 -print_final_stats=1 "build/fuzz/corpus-$t" "$PWD/../shared/fixtures/public/$t"
+  "build/fuzz/fuzz_$t" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$t" "$PWD/../shared/fixtures/public/$t"
 done
