@@ -169,7 +169,7 @@ namespace detail {
 template <class T, std::size_t... I>
 bool read_field_at(std::size_t index, JsonValue& v, T& out, std::index_sequence<I...>) {
     bool ok = false;
-    ((index == I ? (ok = read_value(v, out.*(std::get<I>(Record<T>::fields).member)), true) : false) || ...);
+    (void)((index == I ? (ok = read_value(v, out.*(std::get<I>(Record<T>::fields).member)), true) : false) || ...);
     return ok;
 }
 
@@ -177,7 +177,7 @@ bool read_field_at(std::size_t index, JsonValue& v, T& out, std::index_sequence<
 template <class T, std::size_t... I>
 std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
     std::size_t found = sizeof...(I);
-    ((key == std::get<I>(Record<T>::fields).key ? (found = I, true) : false) || ...);
+    (void)((key == std::get<I>(Record<T>::fields).key ? (found = I, true) : false) || ...);
     return found;
 }
 
