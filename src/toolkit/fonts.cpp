@@ -67,17 +67,33 @@ FontState& state() {
 
 // --- fontconfig ---
 
+// fontconfig's configuration, loaded once and released at exit so that nothing of it outlives the
+// program's own memory.
+struct FcSession {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~FcSession() {
+        if (config) FcConfigDestroy(config);
+        FcFini();
+    }
+};
+
+FcConfig* fc_config() {
+    static FcSession session;
+    return session.config;
+}
+
 std::optional<std::filesystem::path> fc_match(const char* family, int weight, bool exact_family) {
-    if (!FcInit()) return std::nullopt;
+    FcConfig* config = fc_config();
+    if (!config) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return std::nullopt;
     std::optional<std::filesystem::path> found;
@@ -412,6 +428,8 @@ namespace detail {
 
 void fonts_attach_context() {
     FontState& s = state();
+    s.set.reset();
+    s.wanted.clear();
     s.baked.clear();
     s.dirty = true;
 }

@@ -44,7 +44,8 @@ std::optional<std::filesystem::path> find_system_font(SystemFont which);
 // The whole file of that face; nothing when it cannot be found or read.
 std::optional<std::vector<unsigned char>> read_system_font(SystemFont which);
 
-// Hands the font set to the toolkit; it takes effect from the next frame.
+// Hands the font set to the toolkit (call it once the window exists, e.g. in the AppFactory); it
+// takes effect from the next frame.
 void set_fonts(FontSet fonts);
 
 // The baked font of the family at the size. An unknown family gives the proportional one. A size

@@ -2,7 +2,8 @@
 // Internal to the toolkit: the frame runners' side of the font set.
 namespace morvane::toolkit::detail {
 
-// A new ImGui context is current: nothing of the old atlas is kept; the font set stays.
+// A new ImGui context is current: nothing of the old atlas is kept, and the default font set
+// applies until set_fonts is called.
 void fonts_attach_context();
 // Before a frame: bakes into the current context's atlas what the font set and the sizes asked
 // for need. True when the atlas was rebuilt (the renderer must upload it again).

@@ -12,6 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "toolkit/fonts_internal.hpp"
 #include "toolkit/frame_state.hpp"
 #include "toolkit/x11_window.hpp"
@@ -61,6 +66,23 @@ struct GlFbo {
                BindRenderbuffer && RenderbufferStorage && FramebufferRenderbuffer && CheckFramebufferStatus && BlitFramebuffer;
     }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's drivers keep a few allocations until the process ends and are unloaded before the leak
+// check runs, which then cannot tell whose they are. Keeping the driver mapped lets the check name
+// it, and the suppression below skips what is the driver's own.
+void keep_gl_driver_mapped() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_gl_driver_mapped() {}
+#endif
 
 constexpr float kClear[4] = {27 / 255.0f, 27 / 255.0f, 27 / 255.0f, 1.0f};
 
@@ -174,6 +196,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
     if (options.below) detail::x11_keep_below(window, false);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    keep_gl_driver_mapped();
 
     GlFbo gl;
     const bool have_fbo = gl.load();
@@ -305,3 +328,7 @@ int run_app(const WindowOptions& options, const AppFactory& factory) {
 }
 
 }  // namespace morvane::toolkit
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\n"; }
+#endif
