@@ -13,10 +13,13 @@ namespace {
 // again with the on-demand parser, which stops at the token it could not read.
 constexpr int kMaxDepth = 1024;  // the tree parser's own limit
 
-simdjson::error_code walk_value(od::value value, int depth) {
+// `token` is left at the start of the string, number or atom that could not be read: the
+// parser's own place after a bad string is the token that follows it.
+simdjson::error_code walk_value(od::value value, int depth, const char*& token) {
     if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
     od::json_type type;
     if (auto e = value.type().get(type)) return e;
+    if (type != od::json_type::array && type != od::json_type::object) token = value.raw_json_token().data();
     switch (type) {
     case od::json_type::array: {
         od::array array;
@@ -24,7 +27,7 @@ simdjson::error_code walk_value(od::value value, int depth) {
         for (auto element : array) {
             od::value child;
             if (auto e = element.get(child)) return e;
-            if (auto e = walk_value(child, depth + 1)) return e;
+            if (auto e = walk_value(child, depth + 1, token)) return e;
         }
         return simdjson::SUCCESS;
     }
@@ -34,9 +37,10 @@ simdjson::error_code walk_value(od::value value, int depth) {
         for (auto member : object) {
             od::field field;
             if (auto e = std::move(member).get(field)) return e;
+            token = field.key().raw() - 1;  // the opening quote
             std::string_view key;
             if (auto e = field.unescaped_key().get(key)) return e;
-            if (auto e = walk_value(field.value(), depth + 1)) return e;
+            if (auto e = walk_value(field.value(), depth + 1, token)) return e;
         }
         return simdjson::SUCCESS;
     }
@@ -112,6 +116,7 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
     if (!error) error = parser.iterate(padded).get(doc);
     if (error) return {body.size(), tree_error};
     bool trailing = false;
+    const char* token = nullptr;
     {
         od::array top;
         error = doc.get_array().get(top);
@@ -124,12 +129,18 @@ Stop locate_error(std::string_view body, simdjson::error_code tree_error) {
                 }
                 od::value value;
                 if ((error = element.get(value))) break;
-                if ((error = walk_value(value, 1))) break;
+                if ((error = walk_value(value, 1, token))) break;
             }
         }
     }
     const char* where = nullptr;
-    if (doc.current_location().get(where) || where == nullptr) return {body.size(), tree_error};
+    if (error && !trailing && token != nullptr && (error == simdjson::STRING_ERROR || error == simdjson::NUMBER_ERROR ||
+                                                   error == simdjson::T_ATOM_ERROR || error == simdjson::F_ATOM_ERROR ||
+                                                   error == simdjson::N_ATOM_ERROR)) {
+        where = token;
+    } else if (doc.current_location().get(where) || where == nullptr) {
+        return {body.size(), tree_error};
+    }
     std::size_t offset = static_cast<std::size_t>(where - padded.data());
     offset = offset == 0 ? 0 : offset - 1;
     if (offset >= body.size()) return {body.size(), simdjson::INCOMPLETE_ARRAY_OR_OBJECT};

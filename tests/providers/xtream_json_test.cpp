@@ -55,6 +55,8 @@ TEST(XtreamJson, ErrorsNameLineAndColumn) {
         {"unclosed string", "[\"abc", "line 1 column 6"},
         {"control character in a string", "[\"a\",\n\"b\tc\"]", "line 2 column 3"},
         {"column counts characters", "[\"\xC3\xA9\xC3\xA9\" x]", "line 1 column 7"},
+        {"bad escape placed at its string", "[1,\n\"\\x\",3]", "line 2 column 1"},
+        {"lone surrogate in a key", "{\"ok\":1,\"a\\ud800\":1}", "line 1 column 9"},
     };
     for (const auto& c : cases) {
         auto doc = parse_json_answer(c.body);
@@ -62,6 +64,12 @@ TEST(XtreamJson, ErrorsNameLineAndColumn) {
         EXPECT_EQ(doc.error().rfind("The server sent something unexpected: ", 0), 0u) << doc.error();
         EXPECT_NE(doc.error().find(c.place), std::string::npos) << c.what << ": " << doc.error();
     }
+}
+
+TEST(XtreamJson, ABadStringAtTheTopIsNamedAsAString) {
+    auto doc = parse_json_answer("\"\\ud800\"");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error(), "The server sent something unexpected: Problem while parsing a string at line 1 column 1");
 }
 
 TEST(XtreamJson, TrailingContentIsNamed) {
