@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include <simdjson.h>
+
+#include "common/unicode.hpp"
+
 namespace morvane::json {
 
 void JsonWriter::newline_indent(std::size_t depth) {
@@ -45,10 +49,13 @@ void JsonWriter::key(std::string_view k) {
 
 void JsonWriter::quoted(std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
+    const std::size_t start = out_.size();
     out_ += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
+    unsigned char seen = 0;  // every byte or-ed together: bit 7 tells of non-ASCII text
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
+        seen |= c;
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out_.append(s.data() + run, i - run);
         run = i + 1;
@@ -68,6 +75,12 @@ void JsonWriter::quoted(std::string_view s) {
     }
     out_.append(s.data() + run, s.size() - run);
     out_ += '"';
+    // A text that is not valid UTF-8 (a file name in a legacy encoding, say) would make the whole
+    // file unreadable at the next start: its bad sequences are written as U+FFFD instead.
+    if ((seen & 0x80) != 0 && !simdjson::validate_utf8(s.data(), s.size())) {
+        out_.resize(start);
+        quoted(to_valid_utf8(s));
+    }
 }
 
 void JsonWriter::string(std::string_view s) {

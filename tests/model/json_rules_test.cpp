@@ -217,6 +217,24 @@ TEST(JsonWrite, EscapesExactlyTheListedCharacters) {
     EXPECT_EQ(to_json(nul), "{\"small\":0,\"name\":\"a\\u0000b\"}");
 }
 
+TEST(JsonWrite, InvalidUtf8IsWrittenAsReplacementCharacters) {
+    // A lone continuation byte, a truncated sequence, an overlong form and a surrogate: each would
+    // make the written file unreadable, so each bad sequence becomes U+FFFD; valid text is untouched.
+    Inner in{1, "a\x80" "b\xC3(\xC0\xAF\xED\xA0\x80\"\xC3\xA9"};
+    const std::string text = to_json(in);
+    auto back = parse_json_text<Inner>(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(back->name.substr(0, 5), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(back->name.substr(back->name.size() - 3), "\"\xC3\xA9");
+    EXPECT_EQ(back->name.find('\x80'), std::string::npos);
+    // Map keys too.
+    Maps maps;
+    maps.names = {{"k\xFF", "v"}};
+    auto mb = parse_json_text<Maps>(to_json(maps, Form::Indented));
+    ASSERT_TRUE(mb);
+    EXPECT_EQ(mb->names.count("k\xEF\xBF\xBD"), 1u);
+}
+
 TEST(JsonWrite, CompactAndIndentedForms) {
     Outer o;
     o.big = 18446744073709551615ULL;
