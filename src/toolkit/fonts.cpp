@@ -200,6 +200,15 @@ void add_wide_glyphs(ImFontAtlas& atlas, ImFont* font, const FontSet& set, const
     }
 }
 
+// A size is the em size, as elsewhere; ImGui sizes a font by its line height (ascender to
+// descender), which is larger by the face's own ratio. Whole pixels, as FreeType rasterises them.
+float line_height_for(FreeType& ft, const std::vector<unsigned char>& bytes, float em_size) {
+    Face face(ft.lib, bytes);
+    if (!face.face || face.face->units_per_EM == 0) return std::round(em_size);
+    const float ratio = static_cast<float>(face.face->ascender - face.face->descender) / face.face->units_per_EM;
+    return std::max(1.0f, std::round(em_size * std::clamp(ratio, 0.5f, 3.0f)));
+}
+
 // Font names of a family that exist in the set, each distinct file once.
 std::vector<std::string> usable_names(const FontSet& set, const std::vector<std::string>& family) {
     std::vector<std::string> names;
@@ -234,7 +243,8 @@ void bake() {
     std::vector<PendingGlyph> glyphs;
     for (const BakeKey& key : s.wanted) {
         const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
-        const float px = static_cast<float>(key.size_centi) / 100.0f;
+        const float size = static_cast<float>(key.size_centi) / 100.0f;
+        const float px = names.empty() ? std::round(size) : line_height_for(ft, set.fonts.find(names[0])->second, size);
         ImFont* font = nullptr;
         bool added_any = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -253,7 +263,7 @@ void bake() {
         }
         if (!font) {
             ImFontConfig cfg;
-            cfg.SizePixels = px;
+            cfg.SizePixels = std::round(size);
             font = atlas.AddFontDefault(&cfg);
         } else {
             add_wide_glyphs(atlas, font, set, names, static_cast<int>(px), ft, glyphs);

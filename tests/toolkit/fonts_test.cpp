@@ -76,8 +76,9 @@ TEST(Fonts, FamiliesAndSizesAreBakedBeforeTheNextFrame) {
     w.run_frame();
     w.run_frame();
     ASSERT_NE(p.bold30, nullptr);
-    EXPECT_FLOAT_EQ(p.bold30->FontSize, 30.0f);
-    EXPECT_FLOAT_EQ(p.body->FontSize, 13.0f);
+    // Sizes are em sizes; ImGui's FontSize is DejaVu's line, 1.164 em, in whole pixels.
+    EXPECT_FLOAT_EQ(p.bold30->FontSize, 35.0f);
+    EXPECT_FLOAT_EQ(p.body->FontSize, 15.0f);
     EXPECT_NE(p.bold30, p.body);
     EXPECT_EQ(ImGui::GetIO().FontDefault, p.body);
     // The symbols of the user texts come from the merged symbol font; the calendar is a custom glyph.
