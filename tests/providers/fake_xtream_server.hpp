@@ -8,8 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,6 +28,9 @@ struct FakeAnswer {
     std::string body;
     std::string content_type = "application/json";
     bool gzip = false;  // sent with "Content-Encoding: gzip"
+    // When set, the whole body's length is announced but the connection closes after this many
+    // bytes, so the client fails while reading the body.
+    std::optional<std::size_t> cut_after;
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -208,7 +213,15 @@ private:
     static void send(httplib::Response& res, const FakeAnswer& answer) {
         res.status = answer.status;
         for (const auto& [k, v] : answer.headers) res.set_header(k, v);
-        if (answer.gzip) {
+        if (answer.cut_after) {
+            const std::string body = answer.body;
+            const std::size_t sent = std::min(*answer.cut_after, body.size());
+            res.set_content_provider(body.size(), answer.content_type,
+                                     [body, sent](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         sink.write(body.data(), sent);
+                                         return false;
+                                     });
+        } else if (answer.gzip) {
             res.set_header("Content-Encoding", "gzip");
             res.set_content(gzip_bytes(answer.body), answer.content_type.c_str());
         } else {

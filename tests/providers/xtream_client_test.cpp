@@ -192,6 +192,20 @@ TEST_F(XtreamClient, RequestFailures) {
     EXPECT_EQ(bad_url.error(), "Enter a valid Xtream server URL, for example http://server:port");
 }
 
+// Once the body has started, a failure is the read error's own text, with nothing before it.
+TEST_F(XtreamClient, BodyCutShortIsTheReadErrorAlone) {
+    FakeXtreamServer server;
+    FakeAnswer cut = json_answer(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])");
+    cut.cut_after = 10;
+    server.set_answer("get_live_streams", cut);
+    auto answer = xtream_request(testing::xtream_provider(server.base_url(), "u", "s3cret"), "get_live_streams", "");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_FALSE(answer.error().empty());
+    EXPECT_EQ(answer.error().find("Server error"), std::string::npos) << answer.error();
+    EXPECT_EQ(answer.error().find("unexpected"), std::string::npos) << answer.error();
+    EXPECT_EQ(answer.error().find("s3cret"), std::string::npos) << answer.error();
+}
+
 TEST_F(XtreamClient, UnreachableServerIsAServerError) {
     int port = 0;
     {
