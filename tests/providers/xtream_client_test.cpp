@@ -206,6 +206,29 @@ TEST_F(XtreamClient, BodyCutShortIsTheReadErrorAlone) {
     EXPECT_EQ(answer.error().find("s3cret"), std::string::npos) << answer.error();
 }
 
+// A server that moved its API is followed through five redirects; a sixth is a failure.
+TEST_F(XtreamClient, RedirectsAreFollowedUpToFive) {
+    for (int hops : {5, 6}) {
+        FakeXtreamServer server;
+        for (int i = 1; i <= hops; ++i) {
+            const std::string next = i == hops ? "" : "/r" + std::to_string(i + 1);
+            FakeAnswer moved = testing::fake_answer(302, "", "text/plain");
+            moved.headers = {{"Location", next + "/player_api.php?username=user&password=s3cret"}};
+            server.set_path("/r" + std::to_string(i) + "/player_api.php", moved);
+        }
+        auto answer = xtream_request(testing::xtream_provider(server.origin() + "/r1", "user", "s3cret"), "", "");
+        if (hops == 5) {
+            ASSERT_TRUE(answer.ok()) << answer.error();
+            EXPECT_EQ(server.actions(), std::vector<std::string>{""});
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error().rfind("Server error: ", 0), 0u) << answer.error();
+            EXPECT_NE(answer.error().find("redirect"), std::string::npos) << answer.error();
+            EXPECT_EQ(answer.error().find("s3cret"), std::string::npos) << answer.error();
+        }
+    }
+}
+
 TEST_F(XtreamClient, UnreachableServerIsAServerError) {
     int port = 0;
     {
