@@ -45,7 +45,8 @@ Status save_data_file(std::string_view file_name, std::string_view text) {
     }
     std::filesystem::path real = dir / std::filesystem::path(file_name);
     std::filesystem::path tmp = with_suffix(real, ".tmp");
-    if (auto st = write_file_synced(tmp, text); !st) return st;
+    // Private: the stream addresses of Xtream Codes accounts carry the user name and password.
+    if (auto st = write_file_synced(tmp, text, /*private_file=*/true); !st) return st;
     if (take_unreadable(real)) {
         std::error_code ec;
         if (std::filesystem::exists(real, ec)) {

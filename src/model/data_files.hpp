@@ -23,8 +23,8 @@ namespace morvane {
 // at every call; touches no file.
 std::filesystem::path data_dir();
 
-// The save rule: creates the data folder, writes text to "{file_name}.tmp", flushes it to disk and
-// renames it over the real file. The error text is the underlying system error's. When the
+// The save rule: creates the data folder, writes text to "{file_name}.tmp" (readable by the user
+// alone), flushes it to disk and renames it over the real file. The error text is the underlying system error's. When the
 // existing file failed to load earlier in this run, its bytes are first kept as
 // "{file_name}.unreadable" next to it, so a save never silently destroys what could not be read.
 Status save_data_file(std::string_view file_name, std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -31,6 +32,12 @@ void sync_folder(const std::filesystem::path& file) {
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_file) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0644);
     if (fd < 0) return errno_status();
+    // The mode above applies only to a new file; one left over from an earlier run keeps its own.
+    if (private_file && ::fchmod(fd, 0600) != 0) {
+        int e = errno;
+        ::close(fd);
+        return make_error(os_error_text(e));
+    }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -69,7 +76,7 @@ Status keep_copy(const std::filesystem::path& original, const std::filesystem::p
     if (!in) return errno_status();
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return errno_status();
-    if (auto st = write_file_synced(copy, bytes); !st) return st;
+    if (auto st = write_file_synced(copy, bytes, true); !st) return st;
     sync_folder(copy);
     return {};
 }

@@ -8,14 +8,15 @@
 namespace morvane {
 
 // Creates or truncates path, writes all of bytes and flushes them to disk before closing.
-// New files get mode 0644 (less the umask), or 0600 when private is set.
+// New files get mode 0644 (less the umask); with private_file set the file is 0600 whether or not
+// it existed before.
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_file = false);
 
 // Renames from over to (replacing it), then flushes the folder so the rename itself is durable.
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Makes copy hold the bytes of original, replacing an older copy: a hard link when the file system
-// allows one, else a synced copy.
+// allows one, else a synced private copy.
 Status keep_copy(const std::filesystem::path& original, const std::filesystem::path& copy);
 
 }  // namespace morvane

@@ -119,6 +119,32 @@ TEST(SaveRule, FailuresCarryTheSystemErrorAndKeepTheOldFile) {
     EXPECT_EQ(load_data_file<Doc>("doc.json"), Doc{6});
 }
 
+TEST(SaveRule, AFailedTemporaryWriteLeavesTheRealFileWhole) {
+    DataFolderTest t;
+    ASSERT_TRUE(save_data_file("doc.json", "{\"n\":1}"));
+    // Something in the way of the temporary file: the write fails before the real file is touched.
+    std::filesystem::create_directories(t.data() / "doc.json.tmp" / "inside");
+    auto st = save_data_file("doc.json", "{\"n\":2}");
+    ASSERT_FALSE(st);
+    EXPECT_NE(st.error().find(" (os error "), std::string::npos) << st.error();
+    EXPECT_EQ(DataFolderTest::read(t.data() / "doc.json"), "{\"n\":1}");
+    EXPECT_EQ(load_data_file<Doc>("doc.json"), Doc{1});
+}
+
+TEST(SaveRule, DataFilesAreReadableByTheUserAlone) {
+    DataFolderTest t;
+    using std::filesystem::perms;
+    auto mode = [](const std::filesystem::path& p) { return std::filesystem::status(p).permissions() & perms::all; };
+    ASSERT_TRUE(save_data_file("doc.json", "{}"));
+    EXPECT_EQ(mode(t.data() / "doc.json"), perms::owner_read | perms::owner_write);
+    // A temporary file left behind by an earlier failure with a wider mode is narrowed too.
+    t.write(t.data() / "doc.json.tmp", "old");
+    std::filesystem::permissions(t.data() / "doc.json.tmp", perms::owner_read | perms::owner_write |
+                                                                perms::group_read | perms::others_read);
+    ASSERT_TRUE(save_data_file("doc.json", "{\"n\":1}"));
+    EXPECT_EQ(mode(t.data() / "doc.json"), perms::owner_read | perms::owner_write);
+}
+
 TEST(LoadRule, IsSilentAndAllOrNothing) {
     DataFolderTest t;
     EXPECT_FALSE(load_data_file<Doc>("doc.json"));
