@@ -3,6 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/protect.hpp"
 #include "platform_test_support.hpp"
 
@@ -17,7 +22,10 @@ TEST(Protect, RoundTripsUnderTheUsersKey) {
     for (std::string plain : {std::string("p"), std::string("s3cret \xC3\xA9"), std::string(1000, '\0')}) {
         auto blob = protect_bytes(plain);
         ASSERT_TRUE(blob) << blob.error();
-        EXPECT_EQ(blob->find(plain), std::string::npos);
+        // A one-byte plain turns up by chance in random bytes; a longer one would mean no cipher.
+        if (plain.size() > 1) {
+            EXPECT_EQ(blob->find(plain), std::string::npos);
+        }
         auto back = unprotect_bytes(*blob);
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, plain);
@@ -66,6 +74,35 @@ TEST(Protect, AKeyOthersCanReadIsRefused) {
     EXPECT_FALSE(protect_bytes("pw"));
     ASSERT_EQ(::chmod(key.c_str(), 0600), 0);
     EXPECT_EQ(unprotect_bytes(blob).value(), "pw");
+}
+
+TEST(Protect, UsersStartingAtOnceShareOneKey) {
+    HomeFolder h;
+    // Fresh folders, so each round races to create the key; every blob must open under the key
+    // that won, and no temporary file may be left behind.
+    for (int round = 0; round < 5; ++round) {
+        auto config = h.root() / ("config" + std::to_string(round));
+        h.set("XDG_CONFIG_HOME", config.c_str());
+        constexpr int kThreads = 8;
+        std::latch start(kThreads);
+        std::vector<std::string> blobs(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                auto blob = protect_bytes("pw" + std::to_string(i));
+                if (blob) blobs[i] = *blob;
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) {
+            ASSERT_FALSE(blobs[i].empty()) << "round " << round << " thread " << i;
+            auto back = unprotect_bytes(blobs[i]);
+            ASSERT_TRUE(back) << "round " << round << " thread " << i;
+            EXPECT_EQ(*back, "pw" + std::to_string(i));
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config / "Morvane"), {}), 1);
+    }
 }
 
 TEST(Protect, NoConfigFolderMeansNoProtection) {
