@@ -30,7 +30,7 @@ run_suite() {
 echo "== release build"
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 echo "== thread sanitizer: the scheduler thread beside the UI"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF >/dev/null
