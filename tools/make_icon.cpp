@@ -51,7 +51,8 @@ float triangle(float px, float py, const float (&p)[6]) {
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         d = std::min(d, segment(px, py, p[2 * i], p[2 * i + 1], p[2 * j], p[2 * j + 1]));
-        const float cross = (p[2 * j] - p[2 * i]) * (py - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (px - p[2 * i]);
+        const float cross =
+            (p[2 * j] - p[2 * i]) * (py - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (px - p[2 * i]);
         (cross < 0 ? negative : positive) += 1;
     }
     return positive == 3 || negative == 3 ? -d : d;
@@ -89,7 +90,9 @@ std::vector<unsigned char> render(int size) {
                 }
             }
             unsigned char* p = &px[(static_cast<std::size_t>(y) * size + x) * 4];
-            auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            auto byte = [](float v) {
+                return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            };
             p[0] = byte(a > 0 ? r / a : 0);
             p[1] = byte(a > 0 ? g / a : 0);
             p[2] = byte(a > 0 ? b / a : 0);
@@ -99,7 +102,9 @@ std::vector<unsigned char> render(int size) {
     return px;
 }
 
-void append(void* ctx, void* data, int n) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), n); }
+void append(void* ctx, void* data, int n) {
+    static_cast<std::string*>(ctx)->append(static_cast<char*>(data), n);
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@ namespace morvane::toolkit::detail {
 namespace {
 
 struct GlyphRef {
+    const ImFont* font;
     unsigned codepoint;
     float x0, y0, x1, advance, font_size, space_advance;
 };
@@ -33,6 +34,7 @@ struct Run {
     std::string text;
     float min_x, min_y, max_x, max_y;
     float pen_end, pen_y, space;
+    const ImFont* font;
     ImVec4 clip;
     int layer;
 };
@@ -48,7 +50,8 @@ std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
         const float space_adv = space ? space->AdvanceX : font->FontSize * 0.3f;
         for (const ImFontGlyph& g : font->Glyphs) {
             if (!g.Visible) continue;
-            glyphs.emplace(uv_key(g.U0, g.V0), GlyphRef{g.Codepoint, g.X0, g.Y0, g.X1, g.AdvanceX, font->FontSize, space_adv});
+            glyphs.emplace(uv_key(g.U0, g.V0),
+                           GlyphRef{font, g.Codepoint, g.X0, g.Y0, g.X1, g.AdvanceX, font->FontSize, space_adv});
         }
     }
 
@@ -66,11 +69,13 @@ std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
                 const unsigned a = idx[i] + cmd.VtxOffset;
                 const bool quad = idx[i + 1] + cmd.VtxOffset == a + 1 && idx[i + 2] + cmd.VtxOffset == a + 2 &&
                                   idx[i + 3] + cmd.VtxOffset == a && idx[i + 4] + cmd.VtxOffset == a + 2 &&
-                                  idx[i + 5] + cmd.VtxOffset == a + 3 && a + 3 < static_cast<unsigned>(list->VtxBuffer.Size);
+                                  idx[i + 5] + cmd.VtxOffset == a + 3 &&
+                                  a + 3 < static_cast<unsigned>(list->VtxBuffer.Size);
                 const GlyphRef* found = nullptr;
                 if (quad) {
                     auto [lo, hi] = glyphs.equal_range(uv_key(vtx[a].uv.x, vtx[a].uv.y));
-                    for (auto it = lo; it != hi && !found; ++it) found = &it->second;
+                    for (auto it = lo; it != hi && !found; ++it)
+                        found = &it->second;
                 }
                 if (!found) {
                     i += 3;
@@ -89,13 +94,16 @@ std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
                 if (open) {
                     Run& r = runs.back();
                     const float gap = pen_x - r.pen_end;
-                    if (std::fabs(pen_y - r.pen_y) < 0.05f && gap > -0.05f && space > 0.0f) {
+                    // One text is drawn in one font along one line, its words one blank apart; a
+                    // wider gap is the spacing between two items.
+                    if (r.font == g.font && std::fabs(pen_y - r.pen_y) < 0.05f && gap > -0.05f && space > 0.0f) {
                         const float n = gap / space;
-                        if (n < 3.5f && std::fabs(n - std::round(n)) < 0.05f) blanks = static_cast<int>(std::round(n));
+                        if (n < 1.5f && std::fabs(n - std::round(n)) < 0.05f) blanks = static_cast<int>(std::round(n));
                     }
                 }
                 if (blanks < 0) {
-                    runs.push_back(Run{"", pen_x, pen_y, pen_x, pen_y + line_h, pen_x, pen_y, space, cmd.ClipRect, l});
+                    runs.push_back(
+                        Run{"", pen_x, pen_y, pen_x, pen_y + line_h, pen_x, pen_y, space, g.font, cmd.ClipRect, l});
                     open = true;
                     blanks = 0;
                 }

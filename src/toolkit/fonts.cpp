@@ -50,11 +50,13 @@ struct BakeKey {
     auto operator<=>(const BakeKey&) const = default;
 };
 
-int size_key(float size) { return static_cast<int>(std::lround(std::clamp(size, 1.0f, 400.0f) * 100.0f)); }
+int size_key(float size) {
+    return static_cast<int>(std::lround(std::clamp(size, 1.0f, 400.0f) * 100.0f));
+}
 
 struct FontState {
-    std::shared_ptr<const FontSet> set;     // what the next bake uses
-    std::shared_ptr<const FontSet> built;   // what the atlas was baked from (its bytes stay alive)
+    std::shared_ptr<const FontSet> set;    // what the next bake uses
+    std::shared_ptr<const FontSet> built;  // what the atlas was baked from (its bytes stay alive)
     std::set<BakeKey> wanted;
     std::map<BakeKey, ImFont*> baked;
     bool dirty = true;
@@ -106,7 +108,8 @@ std::optional<std::filesystem::path> fc_match(const char* family, int weight, bo
         FcPatternGetInteger(match, FC_WEIGHT, 0, &got_weight) == FcResultMatch &&
         FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
         std::filesystem::path path(reinterpret_cast<const char*>(file));
-        const bool family_ok = !exact_family || FcStrCmpIgnoreCase(got_family, reinterpret_cast<const FcChar8*>(family)) == 0;
+        const bool family_ok =
+            !exact_family || FcStrCmpIgnoreCase(got_family, reinterpret_cast<const FcChar8*>(family)) == 0;
         // A bold face must really be bold; fontconfig offers the regular face when there is none.
         const bool weight_ok = weight < FC_WEIGHT_BOLD || got_weight >= FC_WEIGHT_DEMIBOLD;
         // Fonts come from the system's font folders only, never from a relative path.
@@ -156,7 +159,9 @@ struct Face {
     }
 };
 
-long ft_ceil(long v) { return (v + 63) >> 6; }
+long ft_ceil(long v) {
+    return (v + 63) >> 6;
+}
 
 struct PendingGlyph {
     int rect_id;
@@ -170,7 +175,8 @@ void add_wide_glyphs(ImFontAtlas& atlas, ImFont* font, const FontSet& set, const
                      int pixel_height, FreeType& ft, std::vector<PendingGlyph>& out) {
     if (names.empty()) return;
     std::vector<std::unique_ptr<Face>> faces;
-    for (const std::string& n : names) faces.push_back(std::make_unique<Face>(ft.lib, set.fonts.find(n)->second));
+    for (const std::string& n : names)
+        faces.push_back(std::make_unique<Face>(ft.lib, set.fonts.find(n)->second));
     if (!faces[0]->face || !faces[0]->set_size(pixel_height)) return;
     const long ascent = ft_ceil(faces[0]->face->size->metrics.ascender);
     for (const WideGlyph& wg : kWideGlyphs) {
@@ -178,7 +184,8 @@ void add_wide_glyphs(ImFontAtlas& atlas, ImFont* font, const FontSet& set, const
             if (!f->face) continue;
             FT_UInt index = FT_Get_Char_Index(f->face, wg.code);
             if (index == 0) continue;
-            if (!f->set_size(pixel_height) || FT_Load_Glyph(f->face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
+            if (!f->set_size(pixel_height) ||
+                FT_Load_Glyph(f->face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
                 FT_Render_Glyph(f->face->glyph, FT_RENDER_MODE_NORMAL) != 0)
                 break;
             const FT_GlyphSlot slot = f->face->glyph;
@@ -189,8 +196,8 @@ void add_wide_glyphs(ImFontAtlas& atlas, ImFont* font, const FontSet& set, const
             g.height = static_cast<int>(bm.rows);
             g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
             for (int y = 0; y < g.height; ++y)
-                std::memcpy(&g.pixels[static_cast<std::size_t>(y) * g.width], bm.buffer + static_cast<long>(y) * bm.pitch,
-                            static_cast<std::size_t>(g.width));
+                std::memcpy(&g.pixels[static_cast<std::size_t>(y) * g.width],
+                            bm.buffer + static_cast<long>(y) * bm.pitch, static_cast<std::size_t>(g.width));
             const ImVec2 offset(static_cast<float>(slot->bitmap_left), static_cast<float>(ascent - slot->bitmap_top));
             g.rect_id = atlas.AddCustomRectFontGlyph(font, wg.stand_in, g.width, g.height,
                                                      static_cast<float>(ft_ceil(slot->advance.x)), offset);
@@ -255,8 +262,8 @@ void bake() {
             cfg.OversampleH = 1;
             cfg.PixelSnapH = true;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", names[i].c_str(), static_cast<double>(px));
-            ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                                                   px, &cfg, kRanges);
+            ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()), px, &cfg, kRanges);
             if (!f) continue;
             if (!added_any) font = f;
             added_any = true;
@@ -319,7 +326,9 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-void FontSet::add_font(std::string name, std::vector<unsigned char> bytes) { fonts[std::move(name)] = std::move(bytes); }
+void FontSet::add_font(std::string name, std::vector<unsigned char> bytes) {
+    fonts[std::move(name)] = std::move(bytes);
+}
 
 std::vector<std::string>& FontSet::family(std::string_view name) {
     auto it = families.find(name);
@@ -428,7 +437,8 @@ std::string drawable_text(std::string_view s) {
             out.append(s.substr(i - static_cast<std::size_t>(len), static_cast<std::size_t>(len)));
             continue;
         }
-        auto wg = std::find_if(kWideGlyphs.begin(), kWideGlyphs.end(), [&](const WideGlyph& g) { return g.code == cp; });
+        auto wg =
+            std::find_if(kWideGlyphs.begin(), kWideGlyphs.end(), [&](const WideGlyph& g) { return g.code == cp; });
         append_utf8(out, wg != kWideGlyphs.end() ? wg->stand_in : 0xFFFD);
     }
     return out;

@@ -49,8 +49,8 @@ std::optional<std::vector<unsigned char>> read_system_font(SystemFont which);
 void set_fonts(FontSet fonts);
 
 // The baked font of the family at the size. Sizes are em sizes in points, as in other toolkits
-// (ImGui's FontSize of the result is the line height, e.g. 15 for DejaVu Sans at 13). An unknown family gives the proportional one. A size
-// not baked yet is baked before the next frame, and this frame gets the nearest baked size.
+// (ImGui's FontSize of the result is the line height, e.g. 15 for DejaVu Sans at 13). An unknown family gives the
+// proportional one. A size not baked yet is baked before the next frame, and this frame gets the nearest baked size.
 // Valid until the end of the frame: look it up every frame, never keep it.
 ImFont* font(std::string_view family, float size);
 float default_font_size();

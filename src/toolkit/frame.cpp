@@ -18,22 +18,40 @@ void RepaintHandle::request_repaint_after(std::chrono::milliseconds delay) const
     state_->notify();
 }
 
-std::uint64_t RepaintHandle::request_count() const { return state_ ? state_->count.load() : 0; }
+std::uint64_t RepaintHandle::request_count() const {
+    return state_ ? state_->count.load() : 0;
+}
 
-std::uint64_t Frame::number() const { return s_->number; }
-bool Frame::close_requested() const { return s_->close_requested; }
-void Frame::cancel_close() { s_->cancel_close = true; }
-void Frame::close_window() { s_->close_window = true; }
-void Frame::request_screenshot() { s_->screenshot_requested = true; }
-const std::optional<Image>& Frame::screenshot() const { return s_->screenshot; }
-void Frame::request_repaint() { s_->repaint = true; }
+std::uint64_t Frame::number() const {
+    return s_->number;
+}
+bool Frame::close_requested() const {
+    return s_->close_requested;
+}
+void Frame::cancel_close() {
+    s_->cancel_close = true;
+}
+void Frame::close_window() {
+    s_->close_window = true;
+}
+void Frame::request_screenshot() {
+    s_->screenshot_requested = true;
+}
+const std::optional<Image>& Frame::screenshot() const {
+    return s_->screenshot;
+}
+void Frame::request_repaint() {
+    s_->repaint = true;
+}
 
 void Frame::request_repaint_after(std::chrono::milliseconds delay) {
     delay = std::max(delay, std::chrono::milliseconds(0));
     s_->repaint_after = s_->repaint_after ? std::min(*s_->repaint_after, delay) : delay;
 }
 
-RepaintHandle Frame::repaint_handle() const { return RepaintHandle(s_->repaint_state); }
+RepaintHandle Frame::repaint_handle() const {
+    return RepaintHandle(s_->repaint_state);
+}
 
 namespace {
 

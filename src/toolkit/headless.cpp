@@ -28,7 +28,8 @@ void label_last_item(std::string_view name) {
     if (!window) return;
     const ImRect clip = window->ClipRect;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    ItemRect r{std::max(a.x, clip.Min.x), std::max(a.y, clip.Min.y), std::min(b.x, clip.Max.x), std::min(b.y, clip.Max.y)};
+    ItemRect r{std::max(a.x, clip.Min.x), std::max(a.y, clip.Min.y), std::min(b.x, clip.Max.x),
+               std::min(b.y, clip.Max.y)};
     if (r.max_x <= r.min_x || r.max_y <= r.min_y) return;  // scrolled out of sight
     items->push_back({std::string(name), r});
 }
@@ -45,22 +46,33 @@ std::string normalized(std::string_view label) {
     return out;
 }
 
-constexpr Key kKeys[] = {Key::Enter, Key::Tab,   Key::Backspace, Key::Delete, Key::Escape, Key::Left,
-                         Key::Right, Key::Up,    Key::Down,      Key::Home,   Key::End};
+constexpr Key kKeys[] = {Key::Enter, Key::Tab, Key::Backspace, Key::Delete, Key::Escape, Key::Left,
+                         Key::Right, Key::Up,  Key::Down,      Key::Home,   Key::End};
 
 ImGuiKey imgui_key(Key k) {
     switch (k) {
-        case Key::Enter: return ImGuiKey_Enter;
-        case Key::Tab: return ImGuiKey_Tab;
-        case Key::Backspace: return ImGuiKey_Backspace;
-        case Key::Delete: return ImGuiKey_Delete;
-        case Key::Escape: return ImGuiKey_Escape;
-        case Key::Left: return ImGuiKey_LeftArrow;
-        case Key::Right: return ImGuiKey_RightArrow;
-        case Key::Up: return ImGuiKey_UpArrow;
-        case Key::Down: return ImGuiKey_DownArrow;
-        case Key::Home: return ImGuiKey_Home;
-        case Key::End: return ImGuiKey_End;
+        case Key::Enter:
+            return ImGuiKey_Enter;
+        case Key::Tab:
+            return ImGuiKey_Tab;
+        case Key::Backspace:
+            return ImGuiKey_Backspace;
+        case Key::Delete:
+            return ImGuiKey_Delete;
+        case Key::Escape:
+            return ImGuiKey_Escape;
+        case Key::Left:
+            return ImGuiKey_LeftArrow;
+        case Key::Right:
+            return ImGuiKey_RightArrow;
+        case Key::Up:
+            return ImGuiKey_UpArrow;
+        case Key::Down:
+            return ImGuiKey_DownArrow;
+        case Key::Home:
+            return ImGuiKey_Home;
+        case Key::End:
+            return ImGuiKey_End;
     }
     return ImGuiKey_Enter;
 }
@@ -107,7 +119,8 @@ HeadlessWindow::HeadlessWindow(HeadlessOptions options) : impl_(std::make_unique
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(static_cast<float>(options.width), static_cast<float>(options.height));
     io.DeltaTime = 1.0f / 60.0f;
-    for (Key k : kKeys) io.KeyMap[imgui_key(k)] = imgui_key(k);
+    for (Key k : kKeys)
+        io.KeyMap[imgui_key(k)] = imgui_key(k);
     detail::fonts_attach_context();
 }
 
@@ -117,7 +130,9 @@ HeadlessWindow::~HeadlessWindow() {
     ImGui::DestroyContext(impl_->ctx);
 }
 
-RepaintHandle HeadlessWindow::repaint_handle() const { return RepaintHandle(impl_->repaint); }
+RepaintHandle HeadlessWindow::repaint_handle() const {
+    return RepaintHandle(impl_->repaint);
+}
 
 void HeadlessWindow::start(const AppFactory& factory) {
     ImGui::SetCurrentContext(impl_->ctx);
@@ -130,11 +145,21 @@ void HeadlessWindow::start(std::unique_ptr<Application> app) {
     impl_->closed = false;
 }
 
-Application* HeadlessWindow::app() const { return impl_->app.get(); }
-bool HeadlessWindow::closed() const { return impl_->closed; }
-std::uint64_t HeadlessWindow::frame_count() const { return impl_->frames; }
-const FrameRequests& HeadlessWindow::last_requests() const { return impl_->last; }
-void HeadlessWindow::request_close() { impl_->pending_close = true; }
+Application* HeadlessWindow::app() const {
+    return impl_->app.get();
+}
+bool HeadlessWindow::closed() const {
+    return impl_->closed;
+}
+std::uint64_t HeadlessWindow::frame_count() const {
+    return impl_->frames;
+}
+const FrameRequests& HeadlessWindow::last_requests() const {
+    return impl_->last;
+}
+void HeadlessWindow::request_close() {
+    impl_->pending_close = true;
+}
 
 bool HeadlessWindow::run_frame() {
     Impl& m = *impl_;
@@ -147,7 +172,8 @@ bool HeadlessWindow::run_frame() {
     io.DeltaTime = 1.0f / 60.0f;
     io.MousePos = m.mouse;
     io.MouseDown[0] = m.mouse_down;
-    for (Key k : kKeys) io.KeysDown[imgui_key(k)] = m.key_down == k;
+    for (Key k : kKeys)
+        io.KeysDown[imgui_key(k)] = m.key_down == k;
     if (!m.typed.empty()) {
         io.AddInputCharactersUTF8(m.typed.c_str());
         m.typed.clear();
@@ -174,13 +200,14 @@ bool HeadlessWindow::run_frame() {
     ImGui::Render();
     m.texts = detail::drawn_texts(*ImGui::GetDrawData());
 
-    m.last = FrameRequests{fs.close_requested, fs.cancel_close, fs.close_window, fs.screenshot_requested,
-                           fs.screenshot.has_value(), fs.repaint, fs.repaint_after};
+    m.last = FrameRequests{fs.close_requested,        fs.cancel_close, fs.close_window, fs.screenshot_requested,
+                           fs.screenshot.has_value(), fs.repaint,      fs.repaint_after};
     if (fs.screenshot_requested) {
         // No pixels are drawn without a GPU: the image has the window's size and one colour.
         Image img{m.options.width, m.options.height, {}};
         img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4, 0);
-        for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+        for (std::size_t i = 3; i < img.rgba.size(); i += 4)
+            img.rgba[i] = 255;
         m.pending_screenshot = std::move(img);
     }
     if (fs.close_window) m.pending_close = true;
@@ -211,8 +238,10 @@ std::optional<ItemRect> HeadlessWindow::find(std::string_view label) const {
 
 std::vector<std::string> HeadlessWindow::visible_texts() const {
     std::vector<std::string> out;
-    for (const detail::NamedItem& item : impl_->named) out.push_back("[" + item.name + "]");
-    for (const detail::DrawnText& t : impl_->texts) out.push_back(t.text);
+    for (const detail::NamedItem& item : impl_->named)
+        out.push_back("[" + item.name + "]");
+    for (const detail::DrawnText& t : impl_->texts)
+        out.push_back(t.text);
     return out;
 }
 
@@ -227,13 +256,17 @@ void HeadlessWindow::click_at(float x, float y) {
     run_frame();
     impl_->mouse_down = false;
     run_frame();
+    run_frame();
 }
 
 void HeadlessWindow::double_click_at(float x, float y) {
-    click_at(x, y);
-    impl_->mouse_down = true;
-    run_frame();
-    impl_->mouse_down = false;
+    move_mouse(x, y);
+    for (int i = 0; i < 2; ++i) {
+        impl_->mouse_down = true;
+        run_frame();
+        impl_->mouse_down = false;
+        run_frame();
+    }
     run_frame();
 }
 
@@ -267,12 +300,14 @@ bool HeadlessWindow::type_into(std::string_view label, std::string_view text) {
 void HeadlessWindow::type_text(std::string_view utf8) {
     impl_->typed = std::string(utf8);
     run_frame();
+    run_frame();
 }
 
 void HeadlessWindow::press_key(Key key) {
     impl_->key_down = key;
     run_frame();
     impl_->key_down.reset();
+    run_frame();
     run_frame();
 }
 

@@ -4,9 +4,11 @@
 // moves the mouse, clicks or double-clicks an item found by its label and types text.
 //
 // Items are found in the last frame drawn: by the visible text ImGui drew (whitespace is ignored
-// when comparing, so "  Start  " finds the button showing "Start"), or by a name given with
-// label_last_item (toolkit/item_label.hpp) for items without a visible text. Each click or key
-// runs the frames it needs (move, press, release) and returns after the frame that saw it.
+// when comparing, so "  Start  " finds the button showing "Start"; one text is one font on one
+// line with single blanks between its words, so neighbouring items stay apart), or by a name given with
+// label_last_item (toolkit/item_label.hpp) for items without a visible text. Each click, key or
+// typed text runs the frames it needs (move, press, release) and one frame more, so that what it
+// opened (a popup, a new page) has been drawn and can be found when it returns.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -34,10 +36,10 @@ struct ItemRect {
 struct FrameRequests {
     bool close_requested = false;  // the frame saw a close request
     bool close_cancelled = false;
-    bool close_window = false;     // the frame called close_window
+    bool close_window = false;  // the frame called close_window
     bool screenshot_requested = false;
     bool screenshot_delivered = false;
-    bool repaint = false;          // another frame as soon as possible
+    bool repaint = false;                                    // another frame as soon as possible
     std::optional<std::chrono::milliseconds> repaint_after;  // the shortest delay asked for
 };
 

@@ -11,7 +11,7 @@
 namespace morvane::toolkit::ico {
 
 struct Entry {
-    int width = 0;   // 0 in the file stands for 256
+    int width = 0;  // 0 in the file stands for 256
     int height = 0;
     int bit_count = 0;
     std::uint32_t size = 0;
@@ -26,12 +26,14 @@ struct PngImage {
 
 inline std::uint32_t read_le(std::span<const unsigned char> b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | b[at + static_cast<std::size_t>(i)];
     return v;
 }
 
 inline void put_le(std::string& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // The directory, or nothing when the bytes are no well-formed icon file (bad header, an entry
@@ -66,15 +68,16 @@ inline std::string pack(std::span<const PngImage> images) {
     for (const PngImage& img : images) {
         out.push_back(static_cast<char>(img.width >= 256 ? 0 : img.width));
         out.push_back(static_cast<char>(img.height >= 256 ? 0 : img.height));
-        out.push_back(0);  // no palette
-        out.push_back(0);  // reserved
+        out.push_back(0);    // no palette
+        out.push_back(0);    // reserved
         put_le(out, 1, 2);   // colour planes
         put_le(out, 32, 2);  // bits per pixel
         put_le(out, static_cast<std::uint32_t>(img.png.size()), 4);
         put_le(out, offset, 4);
         offset += static_cast<std::uint32_t>(img.png.size());
     }
-    for (const PngImage& img : images) out += img.png;
+    for (const PngImage& img : images)
+        out += img.png;
     return out;
 }
 

@@ -5,9 +5,13 @@
 namespace morvane::toolkit {
 namespace {
 
-constexpr Rgb gray(std::uint8_t v) { return {v, v, v}; }
+constexpr Rgb gray(std::uint8_t v) {
+    return {v, v, v};
+}
 
-ImVec4 col(Rgb c, float alpha = 1.0f) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha); }
+ImVec4 col(Rgb c, float alpha = 1.0f) {
+    return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha);
+}
 
 Theme& current() {
     static Theme t = stock_dark_theme();
@@ -45,9 +49,13 @@ Theme stock_dark_theme() {
     return t;
 }
 
-std::uint32_t to_imgui(Rgb c, std::uint8_t alpha) { return IM_COL32(c.r, c.g, c.b, alpha); }
+std::uint32_t to_imgui(Rgb c, std::uint8_t alpha) {
+    return IM_COL32(c.r, c.g, c.b, alpha);
+}
 
-const Theme& current_theme() { return current(); }
+const Theme& current_theme() {
+    return current();
+}
 
 // ImGui has one style for all states of a kind of widget. Per-state border lines, the growth of
 // hovered widgets, shadows and the cursor's colour and blink have no place in it: frames draw no

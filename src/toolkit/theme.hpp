@@ -22,10 +22,10 @@ struct Shadow {
 
 // One widget state.
 struct WidgetVisuals {
-    Stroke frame;      // border line
-    Stroke fg;         // text and icons
-    Rgb fill;          // background of widgets that always have one (check boxes, sliders)
-    Rgb light_fill;    // background of widgets whose background is optional (buttons)
+    Stroke frame;    // border line
+    Stroke fg;       // text and icons
+    Rgb fill;        // background of widgets that always have one (check boxes, sliders)
+    Rgb light_fill;  // background of widgets whose background is optional (buttons)
     float rounding = 0.0f;
     float expansion = 0.0f;
 };
@@ -36,16 +36,16 @@ struct Theme {
     WidgetVisuals noninteractive;  // labels, separators
     WidgetVisuals inactive;        // interactive widgets at rest
     WidgetVisuals hovered;
-    WidgetVisuals active;          // pressed or dragged
-    WidgetVisuals open;            // a combo box with its list shown
+    WidgetVisuals active;  // pressed or dragged
+    WidgetVisuals open;    // a combo box with its list shown
     Rgb selection_fill;
     Stroke selection_stroke;
     Rgb hyperlink;
-    Rgb extreme_bg;                // text boxes and other inset areas
+    Rgb extreme_bg;  // text boxes and other inset areas
     Rgb code_bg;
     Rgb warn;
     Rgb error;
-    Rgb window_fill;               // floating windows
+    Rgb window_fill;  // floating windows
     Stroke window_stroke;
     float window_rounding = 6.0f;
     Shadow window_shadow;

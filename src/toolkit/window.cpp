@@ -30,7 +30,8 @@ std::string& last_glfw_error() {
 }
 
 void on_glfw_error(int code, const char* description) {
-    last_glfw_error() = std::string(description ? description : "unknown error") + " (GLFW error " + std::to_string(code) + ")";
+    last_glfw_error() =
+        std::string(description ? description : "unknown error") + " (GLFW error " + std::to_string(code) + ")";
 }
 
 std::string glfw_error() {
@@ -63,7 +64,8 @@ struct GlFbo {
         CheckFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
         BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
         return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && GenRenderbuffers && DeleteRenderbuffers &&
-               BindRenderbuffer && RenderbufferStorage && FramebufferRenderbuffer && CheckFramebufferStatus && BlitFramebuffer;
+               BindRenderbuffer && RenderbufferStorage && FramebufferRenderbuffer && CheckFramebufferStatus &&
+               BlitFramebuffer;
     }
 };
 
@@ -135,22 +137,43 @@ std::optional<Image> render_with_capture(GlFbo& gl, bool have_fbo, int w, int h)
         std::memcpy(a, b, row);
         std::memcpy(b, tmp.data(), row);
     }
-    for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4)
+        img.rgba[i] = 255;
     return img;
 }
 
 // Any input or window event: ImGui wants a couple of frames more to settle hover and popups.
 int g_settle_frames = 0;
-void note_activity() { g_settle_frames = 3; }
-void on_cursor(GLFWwindow*, double, double) { note_activity(); }
-void on_button(GLFWwindow*, int, int, int) { note_activity(); }
-void on_scroll(GLFWwindow*, double, double) { note_activity(); }
-void on_key(GLFWwindow*, int, int, int, int) { note_activity(); }
-void on_char(GLFWwindow*, unsigned) { note_activity(); }
-void on_focus(GLFWwindow*, int) { note_activity(); }
-void on_enter(GLFWwindow*, int) { note_activity(); }
-void on_size(GLFWwindow*, int, int) { note_activity(); }
-void on_refresh(GLFWwindow*) { note_activity(); }
+void note_activity() {
+    g_settle_frames = 3;
+}
+void on_cursor(GLFWwindow*, double, double) {
+    note_activity();
+}
+void on_button(GLFWwindow*, int, int, int) {
+    note_activity();
+}
+void on_scroll(GLFWwindow*, double, double) {
+    note_activity();
+}
+void on_key(GLFWwindow*, int, int, int, int) {
+    note_activity();
+}
+void on_char(GLFWwindow*, unsigned) {
+    note_activity();
+}
+void on_focus(GLFWwindow*, int) {
+    note_activity();
+}
+void on_enter(GLFWwindow*, int) {
+    note_activity();
+}
+void on_size(GLFWwindow*, int, int) {
+    note_activity();
+}
+void on_refresh(GLFWwindow*) {
+    note_activity();
+}
 
 struct GlfwSession {
     bool ok = false;
@@ -330,5 +353,7 @@ int run_app(const WindowOptions& options, const AppFactory& factory) {
 }  // namespace morvane::toolkit
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\n";
+}
 #endif

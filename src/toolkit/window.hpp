@@ -87,8 +87,7 @@ public:
 using AppFactory = std::function<std::unique_ptr<Application>(const RepaintHandle&)>;
 
 // An application made of two callables (tests, small tools).
-std::unique_ptr<Application> make_app(std::function<void(Frame&)> update_frame,
-                                      std::function<void()> shutdown = {});
+std::unique_ptr<Application> make_app(std::function<void(Frame&)> update_frame, std::function<void()> shutdown = {});
 
 struct WindowOptions {
     std::string title = "Morvane";

@@ -41,13 +41,17 @@ TEST(Fonts, DrawableTextReplacesCharactersAboveTheBasicPlane) {
         const char* out;
     } cases[] = {
         {"plain", "plain"},
-        {"⏰ ▶ ☆ ★ ● ■ ⬇ ✖ …", "⏰ ▶ ☆ ★ ● ■ ⬇ ✖ …"},  // all in the basic plane: unchanged
-        {"2024-05-01 📆", "2024-05-01 \xEE\x80\x80"},         // the calendar's private-use stand-in
-        {"🦄", "\xEF\xBF\xBD"},                               // unknown wide character: U+FFFD
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                     // a stray byte
-        {"cut \xE2\x80", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},       // a truncated sequence
+        {"⏰ ▶ ☆ ★ ● ■ ⬇ ✖ …", "⏰ ▶ ☆ ★ ● ■ ⬇ ✖ …"},   // all in the basic plane: unchanged
+        {"2024-05-01 📆", "2024-05-01 \xEE\x80\x80"},  // the calendar's private-use stand-in
+        {"🦄", "\xEF\xBF\xBD"},                     // unknown wide character: U+FFFD
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                                             // a stray byte
+        {"cut \xE2\x80", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},  // a truncated sequence
     };
-    for (const Case& c : cases) EXPECT_EQ(tk::drawable_text(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(tk::drawable_text(c.in), c.out) << c.in;
 }
 
 namespace {
@@ -83,7 +87,8 @@ TEST(Fonts, FamiliesAndSizesAreBakedBeforeTheNextFrame) {
     EXPECT_EQ(ImGui::GetIO().FontDefault, p.body);
     // The symbols of the user texts come from the merged symbol font; the calendar is a custom glyph.
     for (ImFont* f : {p.bold30, p.body}) {
-        for (ImWchar c : {0x23F0, 0x25B6, 0x2606, 0x2605, 0x25CF, 0x25A0, 0x2B07, 0x2716, 0x2714, 0x2026, 0x00BD, 0x0416})
+        for (ImWchar c :
+             {0x23F0, 0x25B6, 0x2606, 0x2605, 0x25CF, 0x25A0, 0x2B07, 0x2716, 0x2714, 0x2026, 0x00BD, 0x0416})
             EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << std::hex << c;
         const ImFontGlyph* cal = f->FindGlyphNoFallback(0xE000);
         ASSERT_NE(cal, nullptr);

@@ -17,7 +17,8 @@ namespace {
 
 std::string joined(const std::vector<std::string>& texts) {
     std::string s;
-    for (const auto& t : texts) s += "'" + t + "' ";
+    for (const auto& t : texts)
+        s += "'" + t + "' ";
     return s;
 }
 
@@ -113,7 +114,8 @@ TEST(Headless, ItemsScrolledOutOfSightAreNotFound) {
         ImGui::SetNextWindowSize(ImVec2(400, 300));
         ImGui::Begin("list", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::BeginChild("rows", ImVec2(0, 100));
-        for (int i = 0; i < 50; ++i) ImGui::Text("Row %d", i);
+        for (int i = 0; i < 50; ++i)
+            ImGui::Text("Row %d", i);
         ImGui::EndChild();
         ImGui::End();
     }));
@@ -222,4 +224,28 @@ TEST(Headless, WideSymbolsAreFoundAsDrawn) {
     EXPECT_TRUE(w.click("2024-05-01 📆")) << joined(w.visible_texts());
     EXPECT_TRUE(w.click("⏰ Timer")) << joined(w.visible_texts());
     EXPECT_EQ(clicked, 2);
+}
+
+TEST(Headless, NeighbouringLabelsStayApart) {
+    tk::HeadlessWindow w;
+    w.start(tk::make_app([&](tk::Frame&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("p", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("Busy now");
+        ImGui::SameLine();
+        ImGui::TextUnformatted("Last thing done.");
+        ImGui::PushFont(tk::font(tk::kProportional, 21));
+        ImGui::TextUnformatted("Big");
+        ImGui::PopFont();
+        ImGui::SameLine(0, 0);
+        ImGui::TextUnformatted("small");
+        ImGui::End();
+    }));
+    w.run_frames(2);
+    EXPECT_TRUE(w.find("Busy now")) << joined(w.visible_texts());
+    EXPECT_TRUE(w.find("Last thing done."));
+    EXPECT_FALSE(w.find("Busy now Last thing done."));
+    EXPECT_TRUE(w.find("Big")) << joined(w.visible_texts());
+    EXPECT_TRUE(w.find("small"));
 }

@@ -53,12 +53,19 @@ TEST(Image, FormatComesFromTheExtensionWithoutRegardToCase) {
         const char* path;
         std::optional<tk::ImageFormat> format;
     } cases[] = {
-        {"shot.png", tk::ImageFormat::Png}, {"shot.PNG", tk::ImageFormat::Png}, {"a/b.apng", tk::ImageFormat::Png},
-        {"shot.Bmp", tk::ImageFormat::Bmp}, {"shot.ico", tk::ImageFormat::Ico}, {"shot.txt", std::nullopt},
-        {"shot", std::nullopt},             {".png", std::nullopt},  // a hidden file's name, not an extension
-        {"", std::nullopt},                 {"shot.png.jpg", std::nullopt},
+        {"shot.png", tk::ImageFormat::Png},
+        {"shot.PNG", tk::ImageFormat::Png},
+        {"a/b.apng", tk::ImageFormat::Png},
+        {"shot.Bmp", tk::ImageFormat::Bmp},
+        {"shot.ico", tk::ImageFormat::Ico},
+        {"shot.txt", std::nullopt},
+        {"shot", std::nullopt},
+        {".png", std::nullopt},  // a hidden file's name, not an extension
+        {"", std::nullopt},
+        {"shot.png.jpg", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(tk::image_format_for_path(c.path), c.format) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(tk::image_format_for_path(c.path), c.format) << c.path;
 }
 
 TEST(Image, WrittenFilesReadBackAsTheSamePixels) {
@@ -126,12 +133,28 @@ TEST(Image, MalformedIconsAreErrors) {
         std::string bytes;
     } cases[] = {
         {"empty", ""},
-        {"wrong type", [&] { std::string s = good; s[2] = 2; return s; }()},
-        {"no entries", [&] { std::string s = good; s[4] = 0; return s; }()},
+        {"wrong type",
+         [&] {
+             std::string s = good;
+             s[2] = 2;
+             return s;
+         }()},
+        {"no entries",
+         [&] {
+             std::string s = good;
+             s[4] = 0;
+             return s;
+         }()},
         {"entry past the end", good.substr(0, good.size() - 10)},
-        {"not a PNG inside", [&] { std::string s = good; s[22] = 'X'; return s; }()},
+        {"not a PNG inside",
+         [&] {
+             std::string s = good;
+             s[22] = 'X';
+             return s;
+         }()},
     };
-    for (const Case& c : cases) EXPECT_FALSE(tk::decode_ico_icon(bytes_of(c.bytes))) << c.what;
+    for (const Case& c : cases)
+        EXPECT_FALSE(tk::decode_ico_icon(bytes_of(c.bytes))) << c.what;
     EXPECT_TRUE(tk::decode_ico_icon(bytes_of(good)));
 }
 

@@ -55,16 +55,19 @@ WindowFacts read_window_facts() {
         unsigned long count = 0, rest = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 20, False, type, &actual, &format, &count,
-                               &rest, &data) == Success && data) {
+                               &rest, &data) == Success &&
+            data) {
             each(reinterpret_cast<long*>(data), count);
             XFree(data);
         }
     };
     const Atom below = XInternAtom(dpy, "_NET_WM_STATE_BELOW", False);
     property("_NET_WM_STATE", XA_ATOM, [&](long* v, unsigned long n) {
-        for (unsigned long i = 0; i < n; ++i) f.below = f.below || static_cast<Atom>(v[i]) == below;
+        for (unsigned long i = 0; i < n; ++i)
+            f.below = f.below || static_cast<Atom>(v[i]) == below;
     });
-    property("_NET_WM_ICON", XA_CARDINAL, [&](long* v, unsigned long n) { f.has_icon = n > 2 && v[0] == 256 && v[1] == 256; });
+    property("_NET_WM_ICON", XA_CARDINAL,
+             [&](long* v, unsigned long n) { f.has_icon = n > 2 && v[0] == 256 && v[1] == 256; });
     return f;
 }
 
@@ -141,7 +144,8 @@ TEST(Window, TimedRepaintWakesAnIdleLoop) {
     std::thread watchdog;
     auto status = tk::run_window({}, [&](const tk::RepaintHandle& handle) {
         watchdog = std::thread([&done, &rescued, handle] {
-            for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 600 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!done) {
                 rescued = true;
                 while (!done) {
@@ -170,7 +174,8 @@ TEST(Window, RepaintHandleIsSafeFromOtherThreadsAndAfterTheWindowIsGone) {
     auto status = tk::run_window({}, [&](const tk::RepaintHandle& handle) {
         kept = handle;
         spammer = std::thread([&stop, handle] {
-            while (!stop) handle.request_repaint();
+            while (!stop)
+                handle.request_repaint();
         });
         return tk::make_app([&](tk::Frame& f) {
             // Only the other thread's requests drive these frames.
