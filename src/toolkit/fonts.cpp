@@ -24,8 +24,19 @@ namespace {
 // currency, arrows, maths, technical symbols (⏰), shapes (■ ▶ ●), symbols (★ ☆), dingbats
 // (✔ ✖) and the symbols-and-arrows block (⬇).
 constexpr ImWchar kRanges[] = {
-    0x0020, 0x02FF, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0x2000, 0x20CF,
-    0x2100, 0x23FF, 0x2460, 0x27BF, 0x2900, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+    0x0020, 0x024F,  // Latin
+    0x02B0, 0x02FF,  // spacing modifiers
+    0x0370, 0x03FF,  // Greek
+    0x0400, 0x052F,  // Cyrillic
+    0x1E00, 0x1EFF,  // Latin extended additional
+    0x2000, 0x206F,  // punctuation
+    0x20A0, 0x20CF,  // currency
+    0x2100, 0x23FF,  // letterlike, number forms, arrows, maths, technical
+    0x2460, 0x24FF,  // enclosed alphanumerics
+    0x2500, 0x27BF,  // box drawing, blocks, shapes, symbols, dingbats
+    0x2B00, 0x2BFF,  // symbols and arrows
+    0xFFFD, 0xFFFD,  // replacement character
+    0,
 };
 
 // Characters above U+FFFF that the fonts get as custom glyphs, with their private-use stand-ins.
