@@ -1,0 +1,38 @@
+// Any bytes as a server's answer: reading it, placing an error and building every kind of record
+// from it must never crash or read out of bounds, and an error always names its line and column.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "providers/series_episodes.hpp"
+#include "providers/xtream.hpp"
+#include "providers/xtream_catalogue.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto answer = morvane::parse_json_answer(text);
+    if (!answer) {
+        const std::string& e = answer.error();
+        if (e != "stream did not contain valid UTF-8" &&
+            (!e.starts_with("The server sent something unexpected: ") || e.find(" at line ") == std::string::npos))
+            std::abort();
+        return 0;
+    }
+    const morvane::XtreamAccount account{1, "http://h", "u", "p"};
+    const auto root = answer->root();
+    (void)morvane::xtream_account_text(root);
+    (void)morvane::categories_from_answer(root, 1, morvane::ContentKind::Live);
+    for (const auto& c : morvane::channels_from_answer(root, account))
+        if (c.stream_url.empty() || c.name.empty()) std::abort();
+    for (const auto& m : morvane::movies_from_answer(root, account))
+        if (m.stream_url.empty() || m.title.empty()) std::abort();
+    (void)morvane::series_from_answer(root, 1);
+    const auto episodes = morvane::episodes_from_answer(root, account);
+    for (std::size_t i = 1; i < episodes.size(); ++i) {
+        const auto& a = episodes[i - 1];
+        const auto& b = episodes[i];
+        if (a.season > b.season || (a.season == b.season && a.episode > b.episode)) std::abort();
+    }
+    return 0;
+}
