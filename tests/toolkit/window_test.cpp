@@ -160,7 +160,7 @@ TEST(Window, TimedRepaintWakesAnIdleLoop) {
         });
     });
     done = true;
-    watchdog.join();
+    if (watchdog.joinable()) watchdog.join();
     ASSERT_TRUE(status) << status.error();
     EXPECT_FALSE(rescued);
 }
@@ -182,6 +182,7 @@ TEST(Window, RepaintHandleIsSafeFromOtherThreadsAndAfterTheWindowIsGone) {
             if (++frames == 30) f.close_window();
         });
     });
+    if (!spammer.joinable()) FAIL() << status.error();
     ASSERT_TRUE(status) << status.error();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // requests keep coming after the window
     stop = true;
