@@ -90,7 +90,12 @@ DownloadTarget reserve_download_path(const fs::path& folder, std::string_view na
         // "x": exclusive, so a second download of the same title moves on to the next number.
         if (std::FILE* f = std::fopen(partial_path(candidate).c_str(), "wbx")) {
             std::fclose(f);
-            return {candidate, true};
+            // A download of the same name may have renamed its partial file into place between
+            // the two looks; ours would later replace that film.
+            if (!has_entry(candidate)) return {candidate, true};
+            std::error_code ec;
+            fs::remove(partial_path(candidate), ec);
+            continue;
         }
         if (errno == EEXIST) continue;
         return {candidate, false};
