@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -317,22 +318,11 @@ void bake() {
     s.dirty = false;
 }
 
+// Only characters of the basic plane are written here (stand-ins, U+FFFD).
 void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char buf[5] = {};
+    ImTextCharToUtf8(buf, static_cast<unsigned>(c));
+    out += buf;
 }
 
 }  // namespace
@@ -464,6 +454,8 @@ void fonts_attach_context() {
     s.baked.clear();
     s.dirty = true;
 }
+
+bool fonts_pending() { return state().dirty; }
 
 bool fonts_prepare_frame() {
     FontState& s = state();

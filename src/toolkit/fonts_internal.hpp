@@ -8,5 +8,7 @@ void fonts_attach_context();
 // Before a frame: bakes into the current context's atlas what the font set and the sizes asked
 // for need. True when the atlas was rebuilt (the renderer must upload it again).
 bool fonts_prepare_frame();
+// A frame asked for a font not baked yet: the next frame should come at once.
+bool fonts_pending();
 
 }  // namespace morvane::toolkit::detail

@@ -334,7 +334,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
 
         if (fs.close_requested && !fs.cancel_close) break;
         if (fs.close_window) pending_close = true;
-        if (fs.repaint) repaint->pending.store(true);
+        if (fs.repaint || detail::fonts_pending()) repaint->pending.store(true);
         if (fs.repaint_after) repaint->add_deadline(detail::Clock::now() + *fs.repaint_after);
     }
     glfwHideWindow(window);
