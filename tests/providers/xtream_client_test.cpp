@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "fake_xtream_server.hpp"
 #include "providers/xtream.hpp"
@@ -15,13 +17,26 @@ using testing::FakeAnswer;
 using testing::FakeXtreamServer;
 using testing::json_answer;
 
-// Account texts hold a local date; these tests pin the zone to UTC.
+// Account texts hold a local date; these tests pin the zone to UTC and put the caller's back.
 class XtreamClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
+        if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
+        set_zone("UTC");
+    }
+    void TearDown() override {
+        if (saved_tz_) {
+            set_zone(saved_tz_->c_str());
+        } else {
+            unsetenv("TZ");
+            tzset();
+        }
+    }
+    static void set_zone(const char* tz) {
+        setenv("TZ", tz, 1);
         tzset();
     }
+    std::optional<std::string> saved_tz_;
 };
 
 TEST_F(XtreamClient, NormalizeServerUrl) {
@@ -120,6 +135,27 @@ TEST_F(XtreamClient, AccountTexts) {
         auto text = xtream_account_text(doc->root());
         ASSERT_EQ(text.ok(), c.ok) << c.what;
         EXPECT_EQ(c.ok ? *text : text.error(), c.text) << c.what;
+    }
+}
+
+// The expiry is the local date of that instant, not the UTC one.
+TEST_F(XtreamClient, ExpiryDateIsTheLocalDate) {
+    const struct {
+        const char* zone;
+        const char* exp_date;
+        const char* text;
+    } cases[] = {
+        {"JST-9", "82800", "Login successful. Expires 1970-01-02."},   // 23:00 UTC is 08:00 the next day
+        {"EST5", "3600", "Login successful. Expires 1969-12-31."},     // 01:00 UTC is 20:00 the day before
+        {"UTC", "82800", "Login successful. Expires 1970-01-01."},
+    };
+    for (const auto& c : cases) {
+        set_zone(c.zone);
+        auto doc = parse_json_answer(std::string(R"({"user_info":{"auth":1,"exp_date":")") + c.exp_date + R"("}})");
+        ASSERT_TRUE(doc.ok());
+        auto text = xtream_account_text(doc->root());
+        ASSERT_TRUE(text.ok()) << c.zone;
+        EXPECT_EQ(*text, c.text) << c.zone;
     }
 }
 
