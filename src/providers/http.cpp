@@ -27,6 +27,7 @@ struct Transfer {
     HttpResponse response;
     const HttpBodyCallback* on_body = nullptr;  // streamed; else the body is kept
     const HttpHeadCallback* on_head = nullptr;
+    const std::function<bool()>* keep_going = nullptr;
     std::uint64_t max_body = 0;
     bool head_sent = false;
     bool over_limit = false;
@@ -77,6 +78,15 @@ std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void*
     }
     t.response.body.append(data, n);
     return n;
+}
+
+// libcurl calls this about once a second even when no data moves, so a cancel takes effect
+// while the server is stalled.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if ((*t.keep_going)()) return 0;
+    t.cancelled = true;
+    return 1;
 }
 
 std::string describe_failure(CURLcode code, const Transfer& t) {
@@ -132,6 +142,12 @@ Result<HttpResponse> perform(const HttpRequest& req, Transfer& t) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body_piece);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    if (req.keep_going) {
+        t.keep_going = &req.keep_going;
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);

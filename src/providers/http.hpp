@@ -34,6 +34,10 @@ struct HttpRequest {
     std::uint64_t low_speed_bytes = 1;
     // http_get only: a body (after unpacking) longer than this is an error, not a silent cut.
     std::uint64_t max_body_bytes = 1'000'000'000;
+    // When set, asked often while data moves and about once a second while none does
+    // (connecting, a stalled server): false cancels then, as a callback's false does, rather
+    // than at the next piece or the read limit. Runs on the calling thread; keep it cheap.
+    std::function<bool()> keep_going;
 };
 
 struct HttpResponse {
@@ -41,7 +45,7 @@ struct HttpResponse {
     // Headers of the final answer (after redirects), in the order sent.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;        // http_get only
-    bool cancelled = false;  // http_get_streamed: a callback asked to stop
+    bool cancelled = false;  // a callback or keep_going asked to stop
 
     // First header of that name, compared without regard to ASCII case; value trimmed.
     std::optional<std::string> header(std::string_view name) const;
@@ -55,12 +59,13 @@ using HttpHeadCallback = std::function<bool(const HttpResponse& head)>;
 // Called for each piece of the body as it arrives; return false to cancel.
 using HttpBodyCallback = std::function<bool(std::string_view piece)>;
 
-// Reads the whole body into the response. A status of 400 or above is an error naming the status.
+// Reads the whole body into the response. A status of 400 or above is an error naming the
+// status. A keep_going cancel gives the response with cancelled set and the body read so far.
 Result<HttpResponse> http_get(const HttpRequest& request);
 
 // Streams the body to on_body (nothing is kept in the response's body). A cancel by either
-// callback is not an error: the response comes back with cancelled set. An error status never
-// reaches the callbacks.
+// callback or by keep_going is not an error: the response comes back with cancelled set. An
+// error status never reaches the callbacks.
 Result<HttpResponse> http_get_streamed(const HttpRequest& request, const HttpBodyCallback& on_body,
                                        const HttpHeadCallback& on_head = {});
 

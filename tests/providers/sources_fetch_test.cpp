@@ -1,6 +1,7 @@
 // fetch_source and the HTTP wrapper against a local server and real files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "providers/fetch.hpp"
@@ -19,6 +20,8 @@ class FetchServer : public ::testing::Test {
 protected:
     LocalServer srv;
     std::string seen_agent, seen_encoding, seen_path;
+    // /hold sends one piece, then nothing until released (or 10 s pass).
+    std::atomic<bool> release{false}, hold_served_all{false};
 
     void SetUp() override {
         auto& s = srv.server;
@@ -67,8 +70,19 @@ protected:
                 return true;
             });
         });
+        s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write("first", 5);
+                for (int i = 0; i < 200 && !release && sink.is_writable(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                hold_served_all = sink.is_writable();
+                sink.done();
+                return true;
+            });
+        });
         srv.start();
     }
+    void TearDown() override { release = true; }
 };
 
 TEST_F(FetchServer, SendsTheUserAgentAndAsksForGzip) {
@@ -179,6 +193,40 @@ TEST_F(FetchServer, ReadLimitEndsAStalledTransfer) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("the transfer timed out", 0), 0u) << r.error();
     EXPECT_EQ(body, "first");
+}
+
+TEST_F(FetchServer, KeepGoingCancelsWhileTheServerIsStalled) {
+    // The body callback only raises the flag; the cancel itself must come from the poll while
+    // no data moves, before the server sends the rest.
+    std::atomic<bool> stop{false};
+    HttpRequest req;
+    req.url = srv.url("/hold");
+    req.keep_going = [&] { return !stop; };
+    std::string body;
+    auto r = http_get_streamed(req, [&](std::string_view p) {
+        body.append(p);
+        stop = true;
+        return true;
+    });
+    const bool server_done_first = hold_served_all;
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->cancelled);
+    EXPECT_EQ(body, "first");
+    EXPECT_FALSE(server_done_first);
+
+    // Asked before any answer: nothing reaches the callbacks.
+    req.url = srv.url("/plain");
+    req.keep_going = [] { return false; };
+    bool called = false;
+    auto early = http_get(req);
+    ASSERT_TRUE(early.ok()) << early.error();
+    EXPECT_TRUE(early->cancelled);
+    EXPECT_TRUE(early->body.empty());
+    auto streamed = http_get_streamed(req, [&](std::string_view) { return called = true; },
+                                      [&](const HttpResponse&) { return called = true; });
+    ASSERT_TRUE(streamed.ok()) << streamed.error();
+    EXPECT_TRUE(streamed->cancelled);
+    EXPECT_FALSE(called);
 }
 
 TEST(FetchFile, OtherSchemesAndBareNamesAreFilePaths) {
