@@ -6,6 +6,7 @@
 
 #include "model/guide_io.hpp"
 #include "model/library_io.hpp"
+#include "model/local_time.hpp"
 #include "model/orders.hpp"
 #include "model/settings_io.hpp"
 #include "model/timers_io.hpp"
@@ -18,6 +19,15 @@ std::chrono::sys_seconds guide_start_for(std::int64_t unix_seconds) {
     std::int64_t rem = unix_seconds % 1800;
     if (rem < 0) rem += 1800;
     return std::chrono::sys_seconds(std::chrono::seconds(unix_seconds - rem));
+}
+
+TimerForm start_up_timer_form(const Settings& settings, std::int64_t unix_now) {
+    // initial_timer_form adds the 300 seconds on the wall clock; start it from the converted
+    // instant minus those seconds so that the form shows exactly the converted local time.
+    const LocalDateTime in_five_minutes = local_from_unix(unix_now + 300);
+    TimerForm form = initial_timer_form(settings, in_five_minutes - std::chrono::seconds(300));
+    form.message_ok = true;
+    return form;
 }
 
 App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path) {
@@ -33,10 +43,13 @@ App load_app_state(std::function<void()> repaint, std::optional<std::string> scr
     JobChannel channel = make_job_channel();
     app.job_tx = std::move(channel.sender);
     app.job_rx = std::move(channel.receiver);
-    app.timer_form = initial_timer_form(app.settings_form);
-    app.timer_form.message_ok = true;
-    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    app.guide_view_start = guide_start_for(now.time_since_epoch().count());
+    const auto unix_now = [] {
+        return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())
+            .time_since_epoch()
+            .count();
+    };
+    app.timer_form = start_up_timer_form(app.settings_form, unix_now());
+    app.guide_view_start = guide_start_for(unix_now());
     app.repaint = std::move(repaint);
     app.screenshot_path = std::move(screenshot_path);
     return app;

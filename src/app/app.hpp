@@ -104,6 +104,11 @@ App load_app_state(std::function<void()> repaint, std::optional<std::string> scr
 // The guide window start for a Unix time: rounded down to a multiple of 1800 seconds.
 std::chrono::sys_seconds guide_start_for(std::int64_t unix_seconds);
 
+// The New timer form at start-up for a Unix time: the instant 300 seconds later in local time,
+// with the zone offset in force at that instant (so a clock change in between is taken), the
+// settings' length (0 counts as 1) and minutes early and late.
+TimerForm start_up_timer_form(const Settings& settings, std::int64_t unix_now);
+
 // `--page` with its word: the page and the preselection of the first channel or film.
 void apply_start_page(App& app, const std::vector<std::string>& args);
 
