@@ -11,6 +11,7 @@
 
 #include "fake_xtream_server.hpp"
 #include "providers/jobs.hpp"
+#include "providers/xmltv.hpp"
 
 namespace morvane {
 namespace {
@@ -105,9 +106,14 @@ TEST_F(XtreamJobs, GuideImport) {
     ASSERT_FALSE(std::get<job::GuideImported>(missing).result.ok());
     EXPECT_EQ(std::get<job::GuideImported>(missing).result.error().rfind("Download failed: ", 0), 0u);
 
-    const auto not_a_guide = write("notes.txt", "<html><body>hello</body></html>");
+    const std::string html = "<html><body>hello</body></html>";
+    const auto not_a_guide = write("notes.txt", html);
     JobResult unreadable = import_guide_job(not_a_guide.string())();
     ASSERT_FALSE(std::get<job::GuideImported>(unreadable).result.ok());
+    // The reader's own text, unchanged.
+    const auto reader = parse_xmltv(html);
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(std::get<job::GuideImported>(unreadable).result.error(), reader.error());
 }
 
 // Jobs own their input: they run on other threads after the caller's copies are gone.
