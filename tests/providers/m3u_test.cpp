@@ -65,8 +65,8 @@ TEST(ReadM3u, EntriesNamesAndIds) {
     EXPECT_EQ(a.epg_id, "n1");
     EXPECT_EQ(a.logo_url, "http://l/1.png");
     EXPECT_EQ(a.stream_url, "http://s/1");
-    EXPECT_EQ(a.external_id, short_hash_id("n1|http://s/1"));
-    EXPECT_EQ(a.category_id, short_hash_id("News"));
+    EXPECT_EQ(a.external_id, "49D8CDDF2E6D788921B46562");  // SHA-256 of "n1|http://s/1"
+    EXPECT_EQ(a.category_id, "69752F2313B2F0173A64AFAF");  // of "News"
     EXPECT_EQ(a.provider_id, 7u);
     EXPECT_EQ(a.id, 0u);
     EXPECT_FALSE(a.number.has_value());
@@ -76,7 +76,7 @@ TEST(ReadM3u, EntriesNamesAndIds) {
     EXPECT_EQ(b.name, "Lower");
     EXPECT_EQ(b.epg_id, "");
     EXPECT_EQ(b.stream_url, "http://s/2");
-    EXPECT_EQ(b.external_id, short_hash_id("|http://s/2"));
+    EXPECT_EQ(b.external_id, "D0E28190195A6EBD07FF8BCE");  // of "|http://s/2": the empty key
     EXPECT_EQ(b.category_id, short_hash_id(""));
 
     const Channel& c = p.channels[2];  // the second of two headers in a row; empty name
@@ -126,8 +126,10 @@ TEST(ReadM3u, PublicFixtures) {
     const struct {
         const char* file;
         std::size_t channels;
-    } cases[] = {{"base.m3u", 6}, {"duplicate.m3u", 2}, {"comment.m3u", 1}, {"url_tvg.m3u", 1},
-                 {"ca.m3u", 127}, {"us.m3u", 3300}, {"cn.m3u", 699}};
+    } cases[] = {{"ad.m3u", 2},       {"base.m3u", 6},       {"ca.m3u", 127},        {"cn.m3u", 699},
+                 {"comment.m3u", 1},  {"duplicate.m3u", 2},  {"in.m3u", 506},        {"kodi.m3u", 1},
+                 {"pipe.m3u", 2},     {"uk.m3u", 169},       {"url_tvg.m3u", 1},     {"us.m3u", 3300},
+                 {"user_agent.m3u", 1}, {"vlcopt.m3u", 1}};
     for (const auto& c : cases) {
         const auto p = read_ok(test::fixture(std::string("m3u/") + c.file));
         EXPECT_EQ(p.channels.size(), c.channels) << c.file;
@@ -141,6 +143,14 @@ TEST(ReadM3u, PublicFixtures) {
     EXPECT_EQ(base.guide_url, "http://195.154.221.171/epg/guidealbania.xml.gz");
     EXPECT_EQ(base.channels[0].name, "Channel 1 (Tested)");
     EXPECT_EQ(base.channels[0].epg_id, "CH1");
+    // Directives between an entry and its address; the guide named by x-tvg-url.
+    const auto kodi = read_ok(test::fixture("m3u/kodi.m3u"));
+    EXPECT_EQ(kodi.guide_url, "https://github.com/LITUATUI/M3UPT/raw/main/epg/epg-vodafone.xml.gz");
+    ASSERT_EQ(kodi.channels.size(), 1u);
+    EXPECT_EQ(kodi.channels[0].name, "RTP 1");
+    EXPECT_EQ(kodi.channels[0].epg_id, "rtp1hd.tv.vodafone.pt");
+    EXPECT_EQ(kodi.categories.at(0).name, "TV");
+    EXPECT_EQ(read_ok(test::fixture("m3u/us.m3u")).categories.size(), 30u);
 }
 
 class M3uImport : public ::testing::Test {

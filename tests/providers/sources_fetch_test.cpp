@@ -40,6 +40,9 @@ protected:
             if (n == 0) res.set_content("arrived", "text/plain");
             else res.set_redirect("/hop/" + std::to_string(n - 1));
         });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname");
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("not here", "text/plain");
@@ -107,6 +110,10 @@ TEST_F(FetchServer, FollowsFiveRedirectsButNotSix) {
     auto six = fetch_source(srv.url("/hop/6"), 45);
     ASSERT_FALSE(six.ok());
     EXPECT_EQ(six.error().rfind("Download failed: too many redirects", 0), 0u) << six.error();
+    // A redirect never leads the client to a local file.
+    auto local = fetch_source(srv.url("/to-file"), 45);
+    ASSERT_FALSE(local.ok());
+    EXPECT_EQ(local.error().rfind("Download failed: only http and https", 0), 0u) << local.error();
 }
 
 TEST_F(FetchServer, ErrorStatusNamesTheCodeButNeverTheAddressOrCredentials) {

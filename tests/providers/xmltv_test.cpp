@@ -231,25 +231,62 @@ TEST(ParseXmltv, EncodingsAndDamage) {
 }
 
 TEST(ParseXmltv, PublicFixtures) {
-    for (const char* name : {"amp.xml", "attrs.xml", "base.guide.xml", "clump.xml", "dstv.com.epg.xml", "dups.xml",
-                             "epg.xml", "intervals.xml", "length.xml", "multilang.guide.xml", "overlap.xml",
-                             "simple.xml", "sort.xml", "test.xml", "tv_augment_automatic_type_5-2.xml",
-                             "whitespace.xml", "x-whatever.xml", "custom_channels.guide.xml",
-                             "multiple_channels.guide.xml", "iptv-org-epg_workers_load_guide.xml"}) {
-        auto bytes = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/" + name, 300);
+    // Every public guide, the packed ones through fetch_source. XMLTV allows a programme without
+    // a stop time; such programmes are skipped, so some guides bring only channel names.
+    const struct {
+        const char* file;
+        std::size_t names, keys, programmes;
+    } cases[] = {
+        {"amp.xml", 0, 1, 1}, {"attrs.xml", 0, 1, 1}, {"base.guide.xml", 4, 3, 6},
+        {"chaines-tv.orange.fr.epg.xml.gz", 1, 1, 2}, {"clump.xml", 0, 1, 2}, {"clump_extract.xml", 0, 1, 2},
+        {"clump_extract_1.xml", 0, 1, 3}, {"custom_channels.guide.xml", 5, 4, 10}, {"dstv.com.epg.xml", 1, 1, 14},
+        {"dups.xml", 0, 1, 1}, {"empty.xml", 0, 0, 0}, {"epg.xml", 2, 2, 46}, {"intervals.xml", 0, 1, 5},
+        {"iptv-org-epg_gzip_guide.xml", 3, 3, 3}, {"iptv-org-epg_gzip_guide.xml.gz", 3, 3, 3},
+        {"iptv-org-epg_workers_load_guide.xml", 1, 1, 27}, {"length.xml", 0, 1, 1},
+        {"multilang.guide.xml", 2, 2, 4}, {"multiple_channels.guide.xml", 6, 5, 12}, {"overlap.xml", 0, 4, 8},
+        {"simple.xml", 0, 0, 0}, {"sort.xml", 0, 2, 2}, {"sort1.xml", 0, 1, 2}, {"sort2.xml", 0, 1, 1},
+        {"test.xml", 2, 0, 0}, {"test_empty.xml", 0, 0, 0}, {"test_livre.xml", 0, 0, 0},
+        {"test_remove_some_overlapping.xml", 0, 1, 12}, {"test_sort_by_channel.xml", 0, 1, 2},
+        {"tv_augment_automatic_type_5-2.xml", 1, 1, 99}, {"whitespace.xml", 0, 0, 0}, {"x-whatever.xml", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto bytes = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/" + c.file, 300);
         ASSERT_TRUE(bytes.ok()) << bytes.error();
         auto g = parse_xmltv(*bytes);
-        ASSERT_TRUE(g.ok()) << name << ": " << g.error();
+        ASSERT_TRUE(g.ok()) << c.file << ": " << g.error();
+        std::size_t programmes = 0;
         for (const auto& [key, list] : g->programmes) {
-            EXPECT_FALSE(list.empty());
-            for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LE(list[i - 1].start, list[i].start) << name;
+            EXPECT_FALSE(list.empty()) << c.file;
+            programmes += list.size();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                EXPECT_FALSE(list[i].title.empty()) << c.file;
+                EXPECT_TRUE(is_valid_utf8(list[i].title) && is_valid_utf8(list[i].description)) << c.file;
+                if (i > 0) {
+                    EXPECT_LE(list[i - 1].start, list[i].start) << c.file;
+                }
+            }
         }
+        EXPECT_EQ(g->names.size(), c.names) << c.file;
+        EXPECT_EQ(g->programmes.size(), c.keys) << c.file;
+        EXPECT_EQ(programmes, c.programmes) << c.file;
     }
-    auto packed = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/chaines-tv.orange.fr.epg.xml.gz", 300);
-    ASSERT_TRUE(packed.ok()) << packed.error();
-    auto g = parse_xmltv(*packed);
-    ASSERT_TRUE(g.ok()) << g.error();
-    EXPECT_FALSE(g->programmes.empty());
+    // The packed guide reads exactly as its plain copy.
+    auto plain = parse_xmltv(test::fixture("xmltv/iptv-org-epg_gzip_guide.xml"));
+    auto packed = fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/iptv-org-epg_gzip_guide.xml.gz", 300);
+    ASSERT_TRUE(plain.ok() && packed.ok());
+    EXPECT_EQ(*plain, *parse_xmltv(*packed));
+    // A few values read through: offsets, entities and Cyrillic text.
+    auto orange = parse_xmltv(*fetch_source(std::string(MORVANE_FIXTURES_DIR) + "/xmltv/chaines-tv.orange.fr.epg.xml.gz"));
+    ASSERT_TRUE(orange.ok());
+    EXPECT_EQ(orange->names.at("CNNInternationalEurope.us"), "CNN International");
+    EXPECT_EQ(orange->programmes.at("CNNInternationalEurope.us").at(1).title, "Connecting Africa. 114-я серия");
+    auto amp = parse_xmltv(test::fixture("xmltv/amp.xml"));
+    ASSERT_TRUE(amp.ok());
+    EXPECT_EQ(amp->programmes.at("TA").at(0).start, 1034236800);  // 09:00 +0100
+    // The document type definition is not a guide.
+    auto dtd = parse_xmltv(test::fixture("xmltv/xmltv.dtd"));
+    ASSERT_FALSE(dtd.ok());
+    EXPECT_EQ(dtd.error().rfind("Not a readable XMLTV guide: ", 0), 0u) << dtd.error();
 }
 
 }  // namespace
