@@ -158,6 +158,8 @@ Outcome copy_http(DownloadJob& job, PartialFile& part) {
     // A read that brings nothing for 120 seconds ends the transfer.
     request.low_speed_seconds = 120;
     request.low_speed_bytes = 1;
+    // Also asked while nothing arrives, so a cancel ends a stalled transfer at once.
+    request.keep_going = [&job] { return !job.cancel->load(); };
 
     bool head_seen = false;
     std::optional<std::string> length_header;

@@ -103,6 +103,32 @@ TEST(HttpDownload, PacedBodyCancelledMidway) {
     EXPECT_LE(b.repaints->load(), allowed) << "repaints are paced";
 }
 
+// A server that stops sending mid-answer: a cancel ends the download at once, not when the
+// 120-second read limit runs out, and leaves no files.
+TEST(HttpDownload, CancelDuringAStalledTransfer) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string answer;
+    } cases[] = {
+        {"headers, then nothing", head},
+        {"part of the body, then nothing", head + test::known_bytes(1000)},
+    };
+    for (const auto& c : cases) {
+        DownloadBench b;
+        test::RawServer raw(c.answer, /*hold=*/true);
+        ASSERT_FALSE(b.start("Stalled", raw.url("/f.mp4")).error) << c.what;
+        const auto& row = b.downloads[0];
+        ASSERT_TRUE(test::wait_until([&] { return raw.answered() == 1; })) << c.what;
+        row.cancel->store(true);
+        // Well within the read limit, so only the cancel can have ended it.
+        EXPECT_TRUE(test::wait_until([&] { return !download_status(row).running(); }, std::chrono::seconds(60)))
+            << c.what;
+        EXPECT_EQ(download_status(row), test::cancelled()) << c.what;
+        EXPECT_EQ(folder_names(b.folder), Names{}) << c.what;
+    }
+}
+
 // Content-Length as the server wrote it, through a hand-written answer.
 TEST(HttpDownload, ContentLengthForms) {
     const std::string body = test::known_bytes(1024);

@@ -99,10 +99,11 @@ private:
 };
 
 // Answers every connection with the same hand-written bytes and closes it: for headers that
-// a regular server library would not send.
+// a regular server library would not send. A holding server keeps the connection open after
+// the bytes, sending nothing more, until it is destroyed: a stalled transfer.
 class RawServer {
 public:
-    explicit RawServer(std::string answer) : answer_(std::move(answer)) {
+    explicit RawServer(std::string answer, bool hold = false) : answer_(std::move(answer)), hold_(hold) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -122,6 +123,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // How many answers have been sent whole.
+    int answered() const { return answered_.load(); }
 
 private:
     void serve() {
@@ -142,6 +145,8 @@ private:
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            ++answered_;
+            while (hold_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ::shutdown(c, SHUT_WR);
             while (::recv(c, buf, sizeof buf, 0) > 0) {
             }
@@ -150,6 +155,8 @@ private:
     }
 
     std::string answer_;
+    bool hold_ = false;
+    std::atomic<int> answered_{0};
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
