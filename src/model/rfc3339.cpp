@@ -3,18 +3,29 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 namespace morvane {
 
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+// Floor division and its remainder: the day and second of an instant before 1970 count down, not
+// toward zero.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a % b + (a % b < 0 ? b : 0); }
+
+}  // namespace
+
 std::string format_rfc3339(UtcTime t) {
     using namespace std::chrono;
-    auto day = floor<days>(t);
-    year_month_day ymd{day};
-    nanoseconds within = t - day;
-    auto secs = duration_cast<seconds>(within);
-    long long ns = (within - secs).count();
-    long long s = secs.count();
+    // Plain integers: std::chrono::floor<days> overflows near the ends of the nanosecond range.
+    const std::int64_t count = t.time_since_epoch().count();
+    const std::int64_t secs_total = floor_div(count, kNanosPerSecond);
+    const long long ns = floor_mod(count, kNanosPerSecond);
+    const std::int64_t day_number = floor_div(secs_total, 86400);
+    const long long s = floor_mod(secs_total, 86400);
+    year_month_day ymd{sys_days{days{day_number}}};
     char buf[64];
     int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
                           static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), s / 3600,
@@ -84,13 +95,18 @@ std::optional<UtcTime> parse_rfc3339(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    // Second 60 is a leap second: POSIX time, and so this one, counts it as the next second.
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
     std::int64_t secs = static_cast<std::int64_t>(sys_days(ymd).time_since_epoch().count()) * 86400 + h * 3600 +
                         mi * 60 + s - static_cast<std::int64_t>(offset_minutes) * 60;
-    // Nanoseconds in 64 bits reach about the years 1677 to 2262.
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
-    if (secs > limit || secs < -limit) return std::nullopt;
-    return UtcTime(nanoseconds(secs * 1000000000 + frac_ns));
+    // Nanoseconds in 64 bits reach about the years 1677 to 2262. A valid date-time beyond them (a
+    // hand-written "0001-01-01T00:00:00Z") is held at the nearest end rather than make the whole
+    // library unreadable.
+    std::int64_t count = 0;
+    if (__builtin_mul_overflow(secs, kNanosPerSecond, &count) || __builtin_add_overflow(count, frac_ns, &count)) {
+        return secs < 0 ? UtcTime::min() : UtcTime::max();
+    }
+    return UtcTime(nanoseconds(count));
 }
 
 }  // namespace morvane

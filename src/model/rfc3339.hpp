@@ -14,7 +14,8 @@ std::string format_rfc3339(UtcTime t);
 
 // A date-time with "T", "t" or a space between date and time, an optional fraction of the second
 // (digits beyond nanoseconds are dropped) and "Z", "z" or a "+hh:mm"/"-hh:mm" offset; converted to
-// UTC. Nothing for any other text or for an instant outside UtcTime's range.
+// UTC; second 60 counts as the next second, and an instant outside UtcTime's range (about 1677 to
+// 2262) is held at the nearest end of it. Nothing for any other text.
 std::optional<UtcTime> parse_rfc3339(std::string_view text);
 
 }  // namespace morvane

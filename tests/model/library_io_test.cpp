@@ -140,7 +140,13 @@ TEST(LibraryJson, LastSyncForms) {
         {"2024-03-05T24:00:00Z", std::nullopt},
         {"2024-03-05T18:07:09", std::nullopt},
         {"2024-03-05T18:07:09+0200", std::nullopt},
-        {"9999-12-31T23:59:59Z", std::nullopt},  // beyond what the in-memory time holds
+        {"2024-03-05T18:07:61Z", std::nullopt},
+        // Valid, though beyond what the in-memory time holds: kept at the nearest end, so one odd
+        // value never makes the whole library unreadable.
+        {"9999-12-31T23:59:59Z", UtcTime::max()},
+        {"0001-01-01T00:00:00Z", UtcTime::min()},
+        // A leap second counts as the next second.
+        {"2016-12-31T23:59:60Z", UtcTime(sys_days(2017y / January / 1))},
     };
     for (const auto& r : reads) {
         auto lib = read_library_json_text(std::string(R"({"providers":[{"last_sync":")") + r.text + "\"}]}");
@@ -149,6 +155,23 @@ TEST(LibraryJson, LastSyncForms) {
             EXPECT_EQ(lib->providers[0].last_sync, r.at) << r.text;
         }
     }
+}
+
+TEST(LibraryJson, LastSyncAtTheEndsOfTheRangeWritesAndReadsBack) {
+    using namespace std::chrono;
+    for (UtcTime t : {UtcTime::min(), UtcTime::max(), UtcTime(sys_days(1677y / September / 21) + 12h),
+                      UtcTime(sys_days(1969y / December / 31) + 23h + 59min + 59s + 1ns)}) {
+        Library lib;
+        lib.providers.push_back(Provider{});
+        lib.providers[0].last_sync = t;
+        auto back = read_library_json_text(write_library_json(lib));
+        ASSERT_TRUE(back) << write_library_json(lib);
+        EXPECT_EQ(back->providers[0].last_sync, t) << write_library_json(lib);
+    }
+    Library before_1970;
+    before_1970.providers.push_back(Provider{});
+    before_1970.providers[0].last_sync = UtcTime(sys_days(1969y / December / 31) + 23h + 59min + 59s + 1ns);
+    EXPECT_NE(write_library_json(before_1970).find("\"1969-12-31T23:59:59.000000001Z\""), std::string::npos);
 }
 
 TEST(LibraryJson, RecordDetails) {
