@@ -50,9 +50,11 @@ void nav_button(float width, Page entry, const char* label, Page& chosen) {
 }
 
 void navigation_footer() {
-    const float line = ImGui::GetTextLineHeightWithSpacing();
-    const float bottom = ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y - 10.0f - line;
-    ImGui::SetCursorPosY(std::max(bottom, ImGui::GetCursorPosY()));
+    // Laid out from the bottom up: the 11-point line ends 10 points above the panel's inner edge.
+    ImFont* small = toolkit::font(toolkit::kProportional, 11.0f);
+    const float line = small ? small->FontSize : ImGui::GetTextLineHeight();
+    const float top = ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y - 10.0f - line;
+    ImGui::SetCursorPosY(std::max(top, ImGui::GetCursorPosY()));
     coloured_text(fill("Version {}", version_text), IM_COL32(120, 120, 120, 255), 11.0f);
 }
 
@@ -64,12 +66,7 @@ void side_navigation(App& app) {
     nav_button(entry_width, Page::LiveTv, "Live TV", chosen);
     nav_button(entry_width, Page::Providers, "Providers", chosen);
     vertical_space(8.0f);
-    {
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(entry_width, 1.0f));
-        ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + 0.5f), ImVec2(at.x + entry_width, at.y + 0.5f),
-                                            IM_COL32(160, 160, 160, 255), 1.0f);
-    }
+    horizontal_rule(entry_width, IM_COL32(160, 160, 160, 255));
     vertical_space(14.0f);
     nav_button(entry_width, Page::Dashboard, "Dashboard", chosen);
     nav_button(entry_width, Page::Guide, "Guide", chosen);

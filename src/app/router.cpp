@@ -180,12 +180,6 @@ void title(Page page, float space_after) {
     if (space_after > 0.0f) vertical_space(space_after);
 }
 
-void horizontal_line(float width, ImU32 colour) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(width, 1.0f));
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + 0.5f), ImVec2(at.x + width, at.y + 0.5f), colour, 1.0f);
-}
-
 void dashboard(App& app, PageRequests& requests) {
     title(Page::Dashboard, 14.0f);
     const Library& library = app.library;
@@ -330,7 +324,7 @@ void show_page(App& app) {
             const bool busy = app.busy.has_value();  // a job started below shows from the next frame
             providers_page(app, busy, requests.pending_job);
             vertical_space(14.0f);
-            horizontal_line(available_width(), IM_COL32(90, 90, 90, 255));
+            horizontal_rule(available_width(), IM_COL32(90, 90, 90, 255));
             vertical_space(14.0f);
             provider_help_links(requests.web_link);
             break;

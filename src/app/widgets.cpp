@@ -2,6 +2,8 @@
 
 #include "app/text_fill.hpp"
 
+#include <cmath>
+
 #include <imgui.h>
 
 #include "toolkit/fonts.hpp"
@@ -97,6 +99,13 @@ void grey_text(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(170, 170, 170));
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
+}
+
+void horizontal_rule(float width, unsigned int colour) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 1.0f));
+    const float y = std::floor(at.y);  // AddLine itself moves to the pixel centre
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(at.x + width, y), colour, 1.0f);
 }
 
 void vertical_space(float points) {

@@ -34,6 +34,10 @@ void framed_panel(const char* id, const std::function<void()>& body, float heigh
 // A grey (170,170,170) label at the default size.
 void grey_text(std::string_view text);
 
+// A 1-point line across an area `width` wide and 1 high at the cursor, on whole pixels so it
+// shows in its own colour rather than smeared over two rows.
+void horizontal_rule(float width, unsigned int colour);
+
 // Empty vertical space.
 void vertical_space(float points);
 

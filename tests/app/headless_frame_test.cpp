@@ -27,6 +27,12 @@ protected:
         const auto texts = window.visible_texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
+    // The driver joins texts drawn side by side on one baseline (the busy and status texts of the
+    // status bar), so these look inside each drawn text.
+    bool shows_part(std::string_view text) const {
+        const auto texts = window.visible_texts();
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(text) != t.npos; });
+    }
     std::string all_texts() const {
         std::string s;
         for (const auto& t : window.visible_texts()) s += "'" + t + "' ";
@@ -40,6 +46,10 @@ TEST_F(HeadlessShell, NavigationButtonsSwitchThePageInTheSameFrame) {
     start(fresh_app());
     EXPECT_TRUE(shows("Dashboard")) << all_texts();
     EXPECT_TRUE(shows("Version 3001"));
+    // The footer's line ends 10 points above the side panel's inner bottom edge (margin 4).
+    const auto footer = window.find("Version 3001");
+    ASSERT_TRUE(footer);
+    EXPECT_NEAR(footer->max_y, 810.0f - 4.0f - 10.0f, 1.0f);
     const struct {
         const char* button;
         Page page;
@@ -71,8 +81,8 @@ TEST_F(HeadlessShell, StatusBarShowsBusyTextAndCounters) {
     a.downloads.push_back(test::download_row(1, test::running()));
     a.downloads.push_back(test::download_row(2, test::done()));
     start(std::move(a));
-    EXPECT_TRUE(shows("Importing…")) << all_texts();
-    EXPECT_TRUE(shows("Last thing done."));
+    EXPECT_TRUE(shows_part("Importing…")) << all_texts();
+    EXPECT_TRUE(shows_part("Last thing done."));
     EXPECT_TRUE(shows("⬇ Downloading 1")) << all_texts();
     EXPECT_FALSE(shows("● Recording 1"));
     EXPECT_EQ(window.last_requests().repaint_after.value_or(std::chrono::milliseconds(5000)) <=
@@ -81,7 +91,7 @@ TEST_F(HeadlessShell, StatusBarShowsBusyTextAndCounters) {
 
     app().job_tx.send(job::LoginTested{std::string("Login OK.")});
     window.run_frame();
-    EXPECT_FALSE(shows("Importing…"));
+    EXPECT_FALSE(shows_part("Importing…"));
     EXPECT_TRUE(shows("Login OK.")) << all_texts();
 }
 

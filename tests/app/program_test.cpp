@@ -115,6 +115,24 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     EXPECT_EQ(image->height, 810);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
 
+    // The look of the frame: the side panel's fill, the page area's fill, the navigation buttons,
+    // and the separator between "Providers" and "Dashboard" as one row of its own colour.
+    const auto pixel = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * image->width + x) * 4;
+        return std::vector<int>{image->rgba[at], image->rgba[at + 1], image->rgba[at + 2]};
+    };
+    EXPECT_EQ(pixel(5, 400), (std::vector<int>{0x16, 0x16, 0x16}));
+    EXPECT_EQ(pixel(700, 400), (std::vector<int>{0x25, 0x25, 0x25}));
+    int button_rows = 0, separator_rows = 0;
+    for (int y = 80; y < 600; ++y) {
+        if (pixel(60, y) == std::vector<int>{221, 221, 221}) ++button_rows;
+        if (pixel(60, y) == std::vector<int>{160, 160, 160}) ++separator_rows;
+    }
+    EXPECT_EQ(separator_rows, 1);
+    EXPECT_GE(button_rows, 11 * 28) << "eleven buttons of 32 points, borders aside";
+    EXPECT_EQ(pixel(17, 112), (std::vector<int>{0x16, 0x16, 0x16})) << "the buttons start 18 points in";
+    EXPECT_EQ(pixel(18, 112), (std::vector<int>{150, 150, 150})) << "with their border";
+
     EXPECT_EQ(test::read_text(data / "library.json"), library);
     EXPECT_EQ(test::read_text(data / "timers.json"), timers);
     EXPECT_EQ(test::read_text(data / "guide.json"), "not json at all");
