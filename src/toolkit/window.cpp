@@ -354,6 +354,6 @@ int run_app(const WindowOptions& options, const AppFactory& factory) {
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dri.so\n";
+    return "leak:_dri.so\nleak:libfontconfig.so\n";
 }
 #endif
