@@ -36,11 +36,14 @@ echo "== thread sanitizer: the scheduler thread beside the UI"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_recorder
 TSAN_OPTIONS=halt_on_error=1 build/tsan/test_recorder --gtest_filter='RecorderConcurrency.*'
-echo "== fuzz: the guide and playlist readers, briefly, under AddressSanitizer"
+echo "== fuzz: the readers of guides, playlists, server answers and data files, briefly, under AddressSanitizer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_xmltv fuzz_m3u
-for t in xmltv m3u; do
-  mkdir -p "build/fuzz/corpus-$t"
-  "build/fuzz/fuzz_$t" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$t" "$PWD/../shared/fixtures/public/$t"
+cmake --build build/fuzz -j "$jobs" --target fuzz_xmltv fuzz_m3u fuzz_xtream_answer fuzz_data_file_readers
+fixtures="$PWD/../shared/fixtures/public"
+for t in xmltv:xmltv m3u:m3u xtream_answer:xtream data_file_readers:; do
+  name=${t%%:*}; seeds=${t#*:}
+  mkdir -p "build/fuzz/corpus-$name"
+  "build/fuzz/fuzz_$name" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$name" \
+    ${seeds:+"$fixtures/$seeds"}
 done
