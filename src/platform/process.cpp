@@ -280,6 +280,8 @@ std::optional<int> Process::try_wait() { return state_->poll(); }
 
 Result<int> Process::wait(std::optional<std::chrono::milliseconds> timeout) {
     if (!timeout) {
+        // Once reaped, the pid may belong to a stranger: never wait on it again.
+        if (auto st = state_->poll()) return *st;
         // Block until it has ended without reaping it, and without holding the state's lock (the
         // reaper polls it meanwhile); then reap it under the lock like every other path.
         siginfo_t info{};
