@@ -21,6 +21,7 @@ class Process;  // platform/process.hpp
 struct LastErrorLine {
     std::mutex mutex;
     std::string text;
+    bool finished = false;  // the reader has reached the end of the stream
 };
 
 struct ActiveRecording {
@@ -34,6 +35,9 @@ struct ActiveRecording {
     LocalDateTime start{};
     LocalDateTime planned_end{};
     bool stopping = false;
+    // Seen ended while its error reader was still draining the pipe: reaped at the next pass
+    // whatever the reader's state, so FFmpeg's last line is not lost to a race.
+    bool reap_deferred = false;
 };
 
 struct RecorderShared {

@@ -55,6 +55,8 @@ void read_ffmpeg_stderr(InputPipe pipe, std::shared_ptr<LastErrorLine> tail, std
         }
     }
     if (!line.empty()) take_line(line, *tail, stream_url);
+    std::lock_guard lock(tail->mutex);
+    tail->finished = true;
 }
 
 Result<std::string> start_recording(std::vector<ActiveRecording>& recordings, std::uint64_t channel_id,

@@ -60,11 +60,23 @@ RecordingOutcome outcome_of(const ActiveRecording& rec, LocalDateTime now) {
     return o;
 }
 
+// FFmpeg writes its last line just before it exits; the reader may not have taken it yet.
+bool reader_finished(const ActiveRecording& rec) {
+    if (!rec.last_error) return true;
+    std::lock_guard lock(rec.last_error->mutex);
+    return rec.last_error->finished;
+}
+
 void reap(RecorderShared& shared, LocalDateTime now) {
     std::vector<RecordingOutcome> outcomes;
     auto& recs = shared.recordings;
     for (auto it = recs.begin(); it != recs.end();) {
         if (it->process && !it->process->try_wait()) {
+            ++it;
+            continue;
+        }
+        if (!it->reap_deferred && !reader_finished(*it)) {
+            it->reap_deferred = true;
             ++it;
             continue;
         }

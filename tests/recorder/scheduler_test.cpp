@@ -104,6 +104,38 @@ TEST_F(Scheduler, ReapTable) {
     }
 }
 
+TEST_F(Scheduler, ReapWaitsOnePassForTheLastErrorLine) {
+    struct Case {
+        const char* shows;
+        const char* holder;  // what keeps FFmpeg's error pipe open after it has exited
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the last line arrives after the exit", "/bin/sleep 1; printf 'late line\\n' >&2", "late line"},
+        {"a pipe held open is not waited for beyond one pass", "/bin/sleep 4", "early line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        write_script(bin() / "ffmpeg", "printf 'early line\\n' >&2\n( " + std::string(c.holder) +
+                                           " ) </dev/null >/dev/null &\nexit 1\n");
+        RecorderShared shared;
+        {
+            std::lock_guard lock(shared.mutex);
+            ASSERT_TRUE(start_recording_at(shared.recordings, 1, "News", "http://h/x.ts", 60, "", dir().string(),
+                                           std::nullopt, local(2024, 5, 1, 20, 0))
+                            .ok());
+        }
+        auto process = shared.recordings[0].process;
+        ASSERT_TRUE(process->wait(std::chrono::milliseconds(20000)).ok());
+        scheduler_pass(shared, local(2024, 5, 1, 20, 0, 10));
+        ASSERT_EQ(shared.recordings.size(), 1u) << "reaped while the reader was still reading";
+        if (c.message == "late line") wait_all_ended(shared);  // the reader has read the late line
+        scheduler_pass(shared, local(2024, 5, 1, 20, 0, 11));
+        EXPECT_TRUE(shared.recordings.empty());
+        EXPECT_EQ(shared.messages, std::vector<std::string>{"Recording of News failed: " + c.message});
+    }
+}
+
 TEST_F(Scheduler, RecordNowOutcomeIsReportedAndSaved) {
     write_ffmpeg({100, {}, 0, 0});
     RecorderShared shared;
