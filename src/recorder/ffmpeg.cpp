@@ -238,6 +238,38 @@ std::string mask_stream_address(std::string_view address) {
     return out;
 }
 
+namespace {
+
+bool is_scheme_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+bool ends_address(char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '<' || c == '>' || c == '\x7f';
+}
+
+// Every address in the text masked: FFmpeg also names segment and redirect addresses, which
+// carry the same account.
+std::string mask_every_address(std::string_view text) {
+    std::string out;
+    std::size_t pos = 0;
+    for (auto sep = text.find("://"); sep != std::string_view::npos; sep = text.find("://", sep + 3)) {
+        if (sep < pos) continue;
+        std::size_t begin = sep;
+        while (begin > pos && is_scheme_char(text[begin - 1])) --begin;
+        if (begin == sep) continue;
+        std::size_t end = sep + 3;
+        while (end < text.size() && !ends_address(text[end])) ++end;
+        out.append(text.substr(pos, begin - pos)).append(mask_stream_address(text.substr(begin, end - begin)));
+        pos = end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+}  // namespace
+
 std::string mask_address_in(std::string_view text, std::string_view address) {
     std::string result(text);
     for (std::string_view needle : {address, trim(address)}) {
@@ -253,7 +285,7 @@ std::string mask_address_in(std::string_view text, std::string_view address) {
         next.append(result, pos);
         result = std::move(next);
     }
-    return result;
+    return mask_every_address(result);
 }
 
 }  // namespace morvane

@@ -96,6 +96,13 @@ TEST(MaskStreamAddress, Forms) {
     for (const auto& c : cases) EXPECT_EQ(mask_stream_address(c.in), c.out) << c.shows;
     EXPECT_EQ(mask_address_in("a http://h/live/u/p/1.ts b http://h/live/u/p/1.ts", " http://h/live/u/p/1.ts "),
               "a http://h/live/***/***/1.ts b http://h/live/***/***/1.ts");
+    // Other addresses FFmpeg names (HLS segments, redirect targets) carry the same account.
+    EXPECT_EQ(mask_address_in("[hls @ 0x1] keepalive request failed for 'http://cdn:81/live/alice/s3cret/55_7.ts' with "
+                              "error: 'End of file', redirect to https://bob:pw@h2/x?password=pw&n=1: 404",
+                              "http://h/live/alice/s3cret/55.m3u8"),
+              "[hls @ 0x1] keepalive request failed for 'http://cdn:81/live/***/***/55_7.ts' with "
+              "error: 'End of file', redirect to https://***:***@h2/x?password=***&n=1: 404");
+    EXPECT_EQ(mask_address_in("no address :// here, file:///tmp/a.ts", "http://h/x.ts"), "no address :// here, file:///tmp/a.ts");
 }
 
 TEST(FfmpegArguments, DownloadLine) {
