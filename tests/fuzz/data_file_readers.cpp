@@ -1,13 +1,15 @@
-// Any bytes into the readers of guide.json, settings.json and timers.json and the local date-time
-// form: none may crash, overflow or read out of bounds, and what the timer reader accepts must
-// read back equal after writing.
+// Any bytes into the readers of library.json, guide.json, settings.json and timers.json, the local
+// date-time form and the RFC 3339 form of last_sync: none may crash, overflow or read out of
+// bounds, and what a reader accepts must read back equal after writing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "model/guide_io.hpp"
+#include "model/library_io.hpp"
 #include "model/local_time.hpp"
+#include "model/rfc3339.hpp"
 #include "model/settings_io.hpp"
 #include "model/timers_io.hpp"
 
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const auto guide = morvane::guide_from_json(text)) {
         if (morvane::guide_from_json(morvane::guide_to_json(*guide)) != guide) std::abort();
+    }
+    if (const auto t = morvane::parse_rfc3339(text)) {
+        if (morvane::parse_rfc3339(morvane::format_rfc3339(*t)) != t) std::abort();
+    }
+    if (const auto library = morvane::read_library_json_text(text)) {
+        if (morvane::read_library_json_text(morvane::write_library_json(*library)) != library) std::abort();
     }
     (void)morvane::settings_from_json(text);
     return 0;
