@@ -94,7 +94,28 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     // Data files the run must not touch, a timer that would be due (no scheduler may run).
     std::filesystem::create_directories(data);
     const std::string library = R"({"next_id":1,"providers":[],"categories":[],"channels":[],"movies":[],"series":[],"favorites":[]})";
-    const std::string timers = "{\n  \"next_id\": 0,\n  \"timers\": []\n}";
+    // A once timer long past: a scheduler pass would mark it missed and rewrite the file.
+    const std::string timers = R"({
+  "next_id": 1,
+  "timers": [
+    {
+      "id": 1,
+      "channel_id": 42,
+      "channel_name": "BBC One",
+      "stream_url": "http://example.invalid/live/42.ts",
+      "title": "News",
+      "start": "2020-03-14T20:15:00",
+      "minutes": 30,
+      "repeat": "Once",
+      "pad_before": 2,
+      "pad_after": 5,
+      "enabled": true,
+      "status": "Scheduled",
+      "message": "",
+      "last_file": ""
+    }
+  ]
+})";
     test::write_text(data / "library.json", library);
     test::write_text(data / "timers.json", timers);
     test::write_text(data / "guide.json", "not json at all");
