@@ -10,6 +10,7 @@
 #include "app/router.hpp"
 #include "app_test_support.hpp"
 #include "model/library_io.hpp"
+#include "model/local_time.hpp"
 #include "model/settings_io.hpp"
 #include "platform/url_handler.hpp"
 
@@ -286,6 +287,91 @@ TEST_F(Router, DownloadsFolderLineFallsBackWhenBlank) {
         app.shared->settings.download_folder = " /films ";
     }
     EXPECT_EQ(downloads_folder_text(*app.shared), " /films ");
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+Timer timer_at(const char* start, std::string channel_name, std::string title, bool enabled = true,
+               TimerStatus status = TimerStatus::Scheduled) {
+    Timer t;
+    t.start = *parse_local_date_time(start);
+    t.channel_name = std::move(channel_name);
+    t.title = std::move(title);
+    t.enabled = enabled;
+    t.status = status;
+    t.minutes = 30;
+    return t;
+}
+
+TEST_F(Router, DashboardListsTheThreeEarliestEnabledScheduledTimers) {
+    App app = fresh_app();
+    {
+        std::lock_guard lock(app.shared->mutex);
+        app.shared->timers.timers = {
+            timer_at("2025-03-16T20:00:00", "BBC One", "News"),
+            timer_at("2025-03-14T08:00:00", "Arte", "   "),
+            timer_at("2025-03-01T08:00:00", "Off", "Disabled", false),
+            timer_at("2025-03-02T08:00:00", "Done", "Over", true, TimerStatus::Done),
+            timer_at("2025-03-15T10:30:00", "ZDF", "Film"),
+            timer_at("2025-03-20T10:30:00", "Later", "Fourth"),
+        };
+    }
+    EXPECT_EQ(upcoming_timer_texts(*app.shared),
+              (std::vector<std::string>{"Fri 14 Mar 08:00   Arte", "Sat 15 Mar 10:30   ZDF – Film",
+                                        "Sun 16 Mar 20:00   BBC One – News"}));
+    std::lock_guard lock(app.shared->mutex);
+    EXPECT_EQ(app.shared->timers.timers[0].channel_name, "BBC One") << "the list itself keeps its order";
+}
+
+TEST_F(Router, GuideActionsRecordOpenTheFormOrPlay) {
+    App app = fresh_app();
+    app.page = Page::Guide;
+    const Channel channel = test::channel(3, 1, "Das Erste");
+    app.library.channels.push_back(channel);
+    GuideSelection selection;
+    selection.channel_id = 3;
+    selection.programme.title = "Film";
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    selection.programme.start = (now / 60 + 60) * 60;
+    selection.programme.stop = selection.programme.start + 5400;
+
+    carry_out_guide_action(app, GuideAction::RecordProgramme, selection, channel);
+    EXPECT_EQ(app.page, Page::Guide) << "the TV Guide stays on screen";
+    EXPECT_EQ(app.timer_form.channel, 3u);
+    EXPECT_EQ(app.timer_form.title, "Film");
+    EXPECT_EQ(app.timer_form.minutes, 90u);
+    EXPECT_TRUE(app.timer_form.message_ok);
+    EXPECT_TRUE(app.status.starts_with("Timer added")) << app.status;
+    EXPECT_EQ(app.timer_form.message, app.status);
+    {
+        std::lock_guard lock(app.shared->mutex);
+        EXPECT_EQ(app.shared->timers.timers.size(), 1u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(data / "timers.json"));
+
+    carry_out_guide_action(app, GuideAction::RecordProgramme, selection, channel);
+    EXPECT_FALSE(app.timer_form.message_ok) << "the same programme again overlaps";
+    EXPECT_TRUE(app.status.starts_with("This overlaps another timer")) << app.status;
+    EXPECT_EQ(app.timer_form.message, app.status);
+
+    carry_out_guide_action(app, GuideAction::TimerOptions, selection, channel);
+    EXPECT_EQ(app.page, Page::Timers);
+    EXPECT_TRUE(app.timer_form.message.empty());
+    {
+        std::lock_guard lock(app.shared->mutex);
+        EXPECT_EQ(app.shared->timers.timers.size(), 1u) << "Timer options adds nothing";
+    }
+
+    Channel silent = channel;
+    silent.stream_url = "";
+    carry_out_guide_action(app, GuideAction::PlayChannel, selection, silent);
+    EXPECT_EQ(app.status, "This channel has no stream URL.");
 }
 
 }  // namespace
