@@ -1,5 +1,8 @@
 #include "app/jobs.hpp"
 
+#include "app/text_fill.hpp"
+
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -7,7 +10,16 @@
 namespace morvane {
 
 void run_job_thread(JobSender sender, JobFn job, std::function<void()> repaint) {
-    JobResult result = job();
+    // An exception must not end the program from a detached thread (a huge playlist can run out
+    // of memory). Every Providers job reports an error the same way, on the status line and in
+    // the provider form, so the LoginTested form of it serves them all; it clears the busy text.
+    JobResult result = [&]() -> JobResult {
+        try {
+            return job();
+        } catch (const std::exception& e) {
+            return job::LoginTested{make_error(fill("The background task failed: {}", e.what()))};
+        }
+    }();
     job = nullptr;  // the job's own storage goes before the result travels
     sender.send(std::move(result));
     if (repaint) repaint();

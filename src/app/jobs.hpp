@@ -19,7 +19,7 @@ using JobChannel = ChannelEnds<JobResult>;
 inline JobChannel make_job_channel() { return make_channel<JobResult>(); }
 
 // The body of a job thread: runs the job once, sends its result (dropped when nobody listens any
-// more) and asks for a repaint.
+// more) and asks for a repaint. A job that throws sends an error result in its place.
 void run_job_thread(JobSender sender, JobFn job, std::function<void()> repaint);
 
 // Starts run_job_thread on a detached thread. The error text when the system refuses the thread.

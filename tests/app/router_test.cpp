@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/job_results.hpp"
@@ -165,6 +166,15 @@ TEST_F(Router, JobShowsItsBusyTextUntilItsResultArrives) {
     EXPECT_FALSE(app.busy);
     EXPECT_EQ(app.status, "OK.");
     EXPECT_EQ(app.provider_form.message, "OK.");
+}
+
+TEST_F(Router, AJobThatThrowsReportsAnErrorInsteadOfEndingTheProgram) {
+    App app = fresh_app();
+    start_job(app, PendingJob{"Importing…", []() -> JobResult { throw std::runtime_error("out of memory"); }});
+    wait_and_drain(app);
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(app.status, "The background task failed: out of memory");
+    EXPECT_EQ(app.provider_form.message, app.status);
 }
 
 TEST_F(Router, FirstResultOfAnyKindClearsTheSharedBusyText) {
