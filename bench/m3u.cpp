@@ -1,9 +1,11 @@
-// The playlist import of 100,000 entries from a file, next to reading the same file line by line.
+// The playlist import of 100,000 entries from a file, next to reading the same file line by line;
+// and a hostile first line next to splitting the same text into lines.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "providers/fetch.hpp"
@@ -60,7 +62,37 @@ void BM_ReadFileLineByLine(benchmark::State& state) {
     }
 }
 
+// A broken playlist whose first line holds 160,000 near misses of "url-tvg" and a long blank
+// tail: the attribute search must stay linear in the line's length.
+const std::string& near_miss_text() {
+    static const std::string text = [] {
+        std::string s = "#EXTM3U";
+        for (int i = 0; i < 160'000; ++i) s += " url-tvg";
+        return s + std::string(160'000, ' ') + "\n#EXTINF:-1,A\nhttp://a\n";
+    }();
+    return text;
+}
+
+void BM_M3uHeaderNearMisses(benchmark::State& state) {
+    for (auto _ : state) {
+        auto playlist = morvane::read_m3u_playlist(near_miss_text(), 1);
+        benchmark::DoNotOptimize(playlist);
+    }
+}
+
+void BM_SplitNearMissesIntoLines(benchmark::State& state) {
+    for (auto _ : state) {
+        std::istringstream in(near_miss_text());
+        std::string line;
+        std::size_t bytes = 0;
+        while (std::getline(in, line)) bytes += line.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 BENCHMARK(BM_M3uImportFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_M3uHeaderNearMisses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitNearMissesIntoLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileLineByLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace

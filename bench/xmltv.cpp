@@ -1,6 +1,7 @@
 // The guide reader on a generated guide of about 300,000 programmes (2,000 channels, a week
 // each), plain and gzip, next to the inflate alone (libdeflate as used, and zlib) and to
-// pugixml's in-place parse of the same text.
+// pugixml's in-place parse of the same text; and one tag with very many attributes beside
+// pugixml on it.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <pugixml.hpp>
@@ -164,7 +165,43 @@ void BM_PugixmlInPlace(benchmark::State& state) {
     report(state, text.size());
 }
 
+// A hostile or broken guide: one tag of 160,000 attributes with '>' inside their values. The
+// reader must stay linear in the tag's length, as pugixml is.
+const std::string& many_attributes_text() {
+    static const std::string text = [] {
+        std::string s = "<tv><programme";
+        for (int i = 0; i < 160'000; ++i) s += " a" + std::to_string(i) + "=\"1>\"";
+        return s + " start=\"2024010112\" stop=\"2024010113\" channel=\"c\"><title>T</title></programme></tv>";
+    }();
+    return text;
+}
+
+void BM_ParseXmltvManyAttributes(benchmark::State& state) {
+    const std::string& text = many_attributes_text();
+    for (auto _ : state) {
+        auto g = morvane::parse_xmltv(text);
+        benchmark::DoNotOptimize(g);
+    }
+    report(state, text.size());
+}
+
+void BM_PugixmlManyAttributes(benchmark::State& state) {
+    const std::string& text = many_attributes_text();
+    std::vector<char> buffer(text.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(buffer.data(), text.data(), text.size());
+        state.ResumeTiming();
+        pugi::xml_document doc;
+        auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default);
+        benchmark::DoNotOptimize(r);
+    }
+    report(state, text.size());
+}
+
 BENCHMARK(BM_ParseXmltvPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseXmltvManyAttributes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlManyAttributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseXmltvGzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateLibdeflate)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,8 @@
 #include "providers/m3u.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <chrono>
 #include <unordered_map>
 
@@ -19,6 +22,22 @@ void ascii_lower_into(std::string_view s, std::string& out) {
     for (char& c : out) c = ascii_lower(c);
 }
 
+// The position of the first character at or after p that is not white space. Only looks
+// forward, so a line with many near-misses and a long blank tail stays linear.
+std::size_t skip_white_space(std::string_view line, std::size_t p) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto length = static_cast<std::int32_t>(line.size());
+    auto i = static_cast<std::int32_t>(p);
+    while (i < length) {
+        std::int32_t next = i;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        i = next;
+    }
+    return static_cast<std::size_t>(i);
+}
+
 // lowered is line with A-Z lowered (same byte positions); lowered_name likewise.
 std::optional<std::string_view> find_attribute(std::string_view line, std::string_view lowered,
                                                std::string_view lowered_name) {
@@ -27,10 +46,7 @@ std::optional<std::string_view> find_attribute(std::string_view line, std::strin
         const std::size_t found = lowered.find(lowered_name, pos);
         if (found == std::string_view::npos) return std::nullopt;
         std::size_t p = found + lowered_name.size();
-        auto skip_space = [&] {
-            const std::string_view rest = line.substr(p);
-            p += static_cast<std::size_t>(trim(rest).data() - rest.data());
-        };
+        auto skip_space = [&] { p = skip_white_space(line, p); };
         skip_space();
         if (p < line.size() && line[p] == '=') {
             ++p;

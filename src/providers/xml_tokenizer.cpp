@@ -251,24 +251,26 @@ XmlEvent XmlTokenizer::read_end_tag() {
 }
 
 XmlEvent XmlTokenizer::read_start_tag() {
-    // '>' inside a quoted attribute value does not end the tag.
+    // '>' inside a quoted attribute value does not end the tag. Every byte is looked at once:
+    // the '>' found stays valid until a quoted value runs past it, so a tag with very many
+    // attributes costs no more than its length.
     const char* const base = doc_.data();
     const std::size_t size = doc_.size();
     std::size_t i = pos_ + 1;
+    std::size_t end = 0;  // the first '>' at or after i, when end >= i
     for (;;) {
-        const void* gt = std::memchr(base + i, '>', size - i);
-        if (!gt) return fail("input ends inside a tag");
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
-        const void* dq = std::memchr(base + i, '"', end - i);
-        const void* sq = std::memchr(base + i, '\'', end - i);
-        const char* q = static_cast<const char*>(dq);
-        if (sq && (!q || static_cast<const char*>(sq) < q)) q = static_cast<const char*>(sq);
-        if (!q) {
+        if (end < i) {
+            const void* gt = std::memchr(base + i, '>', size - i);
+            if (!gt) return fail("input ends inside a tag");
+            end = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
+        }
+        std::size_t q = i;
+        while (q < end && base[q] != '"' && base[q] != '\'') ++q;
+        if (q == end) {
             i = end;
             break;
         }
-        const std::size_t open_at = static_cast<std::size_t>(q - base);
-        const void* close = std::memchr(base + open_at + 1, *q, size - open_at - 1);
+        const void* close = std::memchr(base + q + 1, base[q], size - q - 1);
         if (!close) return fail("input ends inside a tag");
         i = static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1;
     }

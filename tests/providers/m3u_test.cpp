@@ -37,6 +37,8 @@ TEST(M3uAttribute, Table) {
          "name inside another value is skipped"},
         {R"(#EXTINF:-1 tvg-id=bare tvg-id="second",X)", "tvg-id", "second", "unquoted then quoted"},
         {R"(#EXTINF:-1 tvg-id="open,X)", "tvg-id", std::nullopt, "no closing quote"},
+        {"#EXTINF:-1 tvg-id\xE3\x80\x80=\xC2\xA0\"wide\",X", "tvg-id", "wide", "Unicode white space around ="},
+        {"#EXTM3U url-tvg url-tvg url-tvg = \"g\"    \t ", "url-tvg", "g", "near misses, blank tail"},
         {R"(#EXTINF:-1 tvg-logo="x",X)", "tvg-id", std::nullopt, "absent"},
     };
     for (const auto& c : cases) EXPECT_EQ(m3u_attribute(c.line, c.name), c.expected) << c.shows;

@@ -180,6 +180,22 @@ TEST(ParseXmltv, CdataGoesToTitleAndDescriptionOnly) {
     EXPECT_EQ(g.names.count("c"), 0u);
 }
 
+TEST(ParseXmltv, QuotedGreaterThanSignsStayInsideTheTag) {
+    const Guide g = parse_ok(R"(<tv>
+<programme x="a>b" start="2024010112" stop="2024010113" channel="c"><title>One</title></programme>
+<programme channel='d>e' y="1>" z='2>' start="2024010112" stop="2024010113"><title>Two</title></programme>
+<programme start="2024010112" stop="2024010113" channel="f" w="last>"/><title>Three</title>
+</tv>)");
+    EXPECT_EQ(list_of(g, "c").at(0).title, "One");
+    EXPECT_EQ(list_of(g, "d>e").at(0).title, "Two");
+    EXPECT_EQ(list_of(g, "f").size(), 0u);  // never closed
+    // Many attributes on one tag read through to the last one.
+    std::string many = "<tv><programme";
+    for (int i = 0; i < 20000; ++i) many += " a=\"1>\" b='2'";
+    many += R"( start="2024010112" stop="2024010113" channel="m"><title>Many</title></programme></tv>)";
+    EXPECT_EQ(list_of(parse_ok(many), "m").at(0).title, "Many");
+}
+
 TEST(ParseXmltv, EmptyElementTags) {
     // <title/> makes title the current element until the next end tag; <title></title> does not.
     const Guide g = parse_ok(R"(<tv>
