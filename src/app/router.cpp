@@ -123,6 +123,22 @@ void open_web_link(App& app, const std::string& address) {
     }
 }
 
+std::vector<Channel> dashboard_favorite_channels(const Library& library) {
+    std::vector<const Favorite*> live;
+    for (const Favorite& f : library.favorites) {
+        if (f.content == ContentKind::Live) live.push_back(&f);
+    }
+    std::vector<Channel> channels;
+    if (live.empty()) return channels;  // the usual case: no pass over a large channel list
+    for (const Channel& channel : library.channels) {
+        const bool favorite = std::any_of(live.begin(), live.end(), [&](const Favorite* f) {
+            return f->provider_id == channel.provider_id && f->content_id == channel.external_id;
+        });
+        if (favorite) channels.push_back(channel);
+    }
+    return channels;
+}
+
 std::vector<std::string> upcoming_timer_texts(RecorderShared& shared) {
     std::lock_guard lock(shared.mutex);
     std::vector<const Timer*> due;
@@ -197,14 +213,7 @@ void dashboard(App& app, PageRequests& requests) {
     dashboard_quick_actions(app.page);
     vertical_space(18.0f);
     const float column_width = (available_width() - 16.0f) * 0.5f;
-    std::vector<Channel> favorite_channels;
-    for (const Channel& channel : library.channels) {
-        const bool favorite = std::any_of(library.favorites.begin(), library.favorites.end(), [&](const Favorite& f) {
-            return f.content == ContentKind::Live && f.provider_id == channel.provider_id &&
-                   f.content_id == channel.external_id;
-        });
-        if (favorite) favorite_channels.push_back(channel);
-    }
+    const std::vector<Channel> favorite_channels = dashboard_favorite_channels(library);
     dashboard_channel_lists(column_width, favorite_channels, requests.play_request, requests.channel_select, app);
     carry_out_requests(app, std::exchange(requests, {}));
     vertical_space(14.0f);

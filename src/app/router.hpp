@@ -44,6 +44,10 @@ std::string downloads_folder_text(RecorderShared& shared);
 // Opens a help link in the browser; a failure opens the "Open Web Page" notification.
 void open_web_link(App& app, const std::string& address);
 
+// The Dashboard's favourite channels: copies of the library channels, in library order, that a
+// Live favourite names by provider and external id.
+std::vector<Channel> dashboard_favorite_channels(const Library& library);
+
 // The texts of the Dashboard's next three enabled, scheduled timers, by start; locks the shared
 // state.
 std::vector<std::string> upcoming_timer_texts(RecorderShared& shared);

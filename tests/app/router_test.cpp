@@ -337,6 +337,22 @@ TEST_F(Router, DashboardListsTheThreeEarliestEnabledScheduledTimers) {
     EXPECT_EQ(app.shared->timers.timers[0].channel_name, "BBC One") << "the list itself keeps its order";
 }
 
+TEST(DashboardFavorites, LiveFavouritesOfExistingChannelsInLibraryOrder) {
+    Library library;
+    library.channels = {test::channel(1, 1, "Arte"), test::channel(2, 1, "BBC"), test::channel(3, 2, "BBC")};
+    const auto live = [](std::uint64_t provider_id, std::string content_id) {
+        Favorite f = test::favorite(provider_id, std::move(content_id), "");
+        f.content = ContentKind::Live;
+        return f;
+    };
+    EXPECT_TRUE(dashboard_favorite_channels(library).empty());
+    library.favorites = {live(2, "ext-BBC"), test::favorite(1, "ext-Arte", "a film, not a channel"),
+                         live(1, "ext-Arte"), live(1, "ext-Gone")};
+    std::vector<std::uint64_t> ids;
+    for (const Channel& c : dashboard_favorite_channels(library)) ids.push_back(c.id);
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 3}));
+}
+
 TEST_F(Router, GuideActionsRecordOpenTheFormOrPlay) {
     App app = fresh_app();
     app.page = Page::Guide;
