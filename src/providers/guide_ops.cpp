@@ -52,10 +52,16 @@ void append_lower(std::string& out, UChar32 c) {
 
 }  // namespace
 
+void order_programmes(std::vector<Programme>& list) {
+    const bool ordered = std::is_sorted(list.begin(), list.end(),
+                                        [](const Programme& a, const Programme& b) { return a.start < b.start; });
+    if (!ordered) sort_programmes(list);
+}
+
 void merge_guide(Guide& stored, Guide imported) {
     for (auto& [id, name] : imported.names) stored.names.insert_or_assign(id, std::move(name));
     for (auto& [id, list] : imported.programmes) {
-        sort_programmes(list);
+        order_programmes(list);
         stored.programmes.insert_or_assign(id, std::move(list));
     }
 }

@@ -12,6 +12,10 @@
 
 namespace morvane {
 
+// sort_programmes, skipped for a list already in order (the reader's lists nearly always are),
+// so a large guide is not moved programme by programme for nothing.
+void order_programmes(std::vector<Programme>& list);
+
 // Puts the imported names and programme lists into the stored guide: an id's imported list
 // replaces the stored one whole; ids only in the stored guide are kept.
 void merge_guide(Guide& stored, Guide imported);

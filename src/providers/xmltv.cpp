@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/unicode.hpp"
-#include "model/orders.hpp"
+#include "providers/guide_ops.hpp"
 #include "providers/xml_tokenizer.hpp"
 
 namespace morvane {
@@ -151,12 +151,7 @@ Result<Guide> parse_xmltv(std::string_view document) {
         }
     }
     if (stored == 0 && !tv_seen) return make_error("That file is not an XMLTV guide.");
-    // Guides are nearly always written in order already.
-    for (auto& [key, list] : guide.programmes) {
-        const bool ordered = std::is_sorted(list.begin(), list.end(),
-                                            [](const Programme& a, const Programme& b) { return a.start < b.start; });
-        if (!ordered) sort_programmes(list);
-    }
+    for (auto& [key, list] : guide.programmes) order_programmes(list);
     return guide;
 }
 
