@@ -47,7 +47,7 @@ void JsonWriter::key(std::string_view k) {
     after_key_ = true;
 }
 
-void JsonWriter::quoted(std::string_view s) {
+void JsonWriter::quoted(std::string_view s, bool repaired) {
     static constexpr char hex[] = "0123456789abcdef";
     const std::size_t start = out_.size();
     out_ += '"';
@@ -77,9 +77,9 @@ void JsonWriter::quoted(std::string_view s) {
     out_ += '"';
     // A text that is not valid UTF-8 (a file name in a legacy encoding, say) would make the whole
     // file unreadable at the next start: its bad sequences are written as U+FFFD instead.
-    if ((seen & 0x80) != 0 && !simdjson::validate_utf8(s.data(), s.size())) {
+    if ((seen & 0x80) != 0 && !repaired && !simdjson::validate_utf8(s.data(), s.size())) {
         out_.resize(start);
-        quoted(to_valid_utf8(s));
+        quoted(to_valid_utf8(s), true);
     }
 }
 

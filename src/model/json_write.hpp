@@ -46,7 +46,7 @@ private:
     void open(char bracket);
     void close(char bracket);
     void newline_indent(std::size_t depth);
-    void quoted(std::string_view s);
+    void quoted(std::string_view s, bool repaired = false);
 
     Form form_;
     std::string out_;

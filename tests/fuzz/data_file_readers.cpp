@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto library = morvane::read_library_json_text(text)) {
         if (morvane::read_library_json_text(morvane::write_library_json(*library)) != library) std::abort();
     }
+    {
+        // Any bytes in a text field, valid UTF-8 or not, still give a file that reads back.
+        morvane::Library library;
+        library.providers.emplace_back().name = std::string(text);
+        if (!morvane::read_library_json_text(morvane::write_library_json(library))) std::abort();
+    }
     (void)morvane::settings_from_json(text);
     return 0;
 }
