@@ -38,6 +38,12 @@ bool send_head(Transfer& t) {
     if (t.head_sent) return true;
     t.head_sent = true;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.response.status);
+    // A whole body of a known length is kept without regrowing (a guide can be a gigabyte);
+    // with a packed encoding the length is a lower bound, still a good start.
+    if (!t.on_body) {
+        const auto length = t.response.content_length();
+        if (length && *length <= t.max_body) t.response.body.reserve(static_cast<std::size_t>(*length));
+    }
     if (t.on_head && *t.on_head && !(*t.on_head)(t.response)) {
         t.cancelled = true;
         return false;
