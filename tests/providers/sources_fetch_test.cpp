@@ -276,8 +276,14 @@ TEST(FetchFile, GzipIsJudgedByContent) {
     }
 }
 
-TEST(FetchFile, UnpackedContentOverTheLimitIsAnError) {
+TEST(FetchFile, FilesAndUnpackedContentOverTheLimitAreErrors) {
     TempDir dir;
+    const auto plain = dir.write("big.m3u", std::string(11, '#'));
+    auto too_big = fetch_source(plain, 45, 10);
+    ASSERT_FALSE(too_big.ok());
+    EXPECT_EQ(too_big.error(), "Could not read " + plain + ": the file passes the size limit of 10 bytes");
+    EXPECT_TRUE(fetch_source(plain, 45, 11).ok());
+
     const std::string text(100000, 'a');  // packs to a few hundred bytes
     const auto path = dir.write("bomb.gz", gzip_member(text) + gzip_member(text));
     auto over = fetch_source(path, 45, 150000);
