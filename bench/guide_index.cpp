@@ -70,26 +70,29 @@ void BM_HashTableReference(benchmark::State& state) {
     }
 }
 
-void BM_NowNextAllChannels(benchmark::State& state) {
+// now/next for every channel, as a list asks each frame; on_now says whether something is on.
+template <typename OnNow>
+void now_next_all_channels(benchmark::State& state, OnNow on_now) {
     const Data& d = data();
     const auto index = morvane::build_guide_index(d.channels, d.guide);
     const std::int64_t now = 1'741'564'800 + 5 * 1800 + 60;
     for (auto _ : state) {
         std::size_t on = 0;
-        for (const auto& ch : d.channels) on += morvane::now_next(index, d.guide, ch.id, now).now.has_value();
+        for (const auto& ch : d.channels) on += on_now(index, d.guide, ch.id, now);
         benchmark::DoNotOptimize(on);
     }
 }
 
+void BM_NowNextAllChannels(benchmark::State& state) {
+    now_next_all_channels(state, [](const auto& index, const auto& guide, std::uint64_t id, std::int64_t now) {
+        return morvane::now_next(index, guide, id, now).now.has_value();
+    });
+}
+
 void BM_NowNextRefAllChannels(benchmark::State& state) {
-    const Data& d = data();
-    const auto index = morvane::build_guide_index(d.channels, d.guide);
-    const std::int64_t now = 1'741'564'800 + 5 * 1800 + 60;
-    for (auto _ : state) {
-        std::size_t on = 0;
-        for (const auto& ch : d.channels) on += morvane::now_next_ref(index, d.guide, ch.id, now).now != nullptr;
-        benchmark::DoNotOptimize(on);
-    }
+    now_next_all_channels(state, [](const auto& index, const auto& guide, std::uint64_t id, std::int64_t now) {
+        return morvane::now_next_ref(index, guide, id, now).now != nullptr;
+    });
 }
 
 BENCHMARK(BM_BuildGuideIndex)->Unit(benchmark::kMillisecond);

@@ -151,18 +151,22 @@ void BM_InflateZlib(benchmark::State& state) {
     report(state, guide_text().size());
 }
 
-void BM_PugixmlInPlace(benchmark::State& state) {
-    const std::string& text = guide_text();
+// pugixml's in-place parse; the copy back into its buffer is not timed.
+void pugixml_in_place(benchmark::State& state, const std::string& text, unsigned options) {
     std::vector<char> buffer(text.size());
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(buffer.data(), text.data(), text.size());
         state.ResumeTiming();
         pugi::xml_document doc;
-        auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_trim_pcdata);
+        auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(), options);
         benchmark::DoNotOptimize(r);
     }
     report(state, text.size());
+}
+
+void BM_PugixmlInPlace(benchmark::State& state) {
+    pugixml_in_place(state, guide_text(), pugi::parse_default | pugi::parse_trim_pcdata);
 }
 
 // A hostile or broken guide: one tag of 160,000 attributes with '>' inside their values. The
@@ -186,17 +190,7 @@ void BM_ParseXmltvManyAttributes(benchmark::State& state) {
 }
 
 void BM_PugixmlManyAttributes(benchmark::State& state) {
-    const std::string& text = many_attributes_text();
-    std::vector<char> buffer(text.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(buffer.data(), text.data(), text.size());
-        state.ResumeTiming();
-        pugi::xml_document doc;
-        auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default);
-        benchmark::DoNotOptimize(r);
-    }
-    report(state, text.size());
+    pugixml_in_place(state, many_attributes_text(), pugi::parse_default);
 }
 
 BENCHMARK(BM_ParseXmltvPlain)->Unit(benchmark::kMillisecond);
