@@ -129,7 +129,12 @@ TEST_F(Scheduler, ReapWaitsOnePassForTheLastErrorLine) {
         ASSERT_TRUE(process->wait(std::chrono::milliseconds(20000)).ok());
         scheduler_pass(shared, local(2024, 5, 1, 20, 0, 10));
         ASSERT_EQ(shared.recordings.size(), 1u) << "reaped while the reader was still reading";
-        if (c.message == "late line") wait_all_ended(shared);  // the reader has read the late line
+        if (c.message == "late line") {
+            wait_all_ended(shared);  // the reader has read the late line
+        } else {
+            // A second apart, as the scheduler's passes are: the reader has read the early line.
+            std::this_thread::sleep_for(1s);
+        }
         scheduler_pass(shared, local(2024, 5, 1, 20, 0, 11));
         EXPECT_TRUE(shared.recordings.empty());
         EXPECT_EQ(shared.messages, std::vector<std::string>{"Recording of News failed: " + c.message});
