@@ -9,26 +9,23 @@
 #include <mutex>
 #include <thread>
 
-#include "app/frame.hpp"
 #include "app/frame_rules.hpp"
-#include "app_test_support.hpp"
+#include "headless_shell_support.hpp"
 #include "model/local_time.hpp"
 #include "platform/process.hpp"
 #include "providers/guide_ops.hpp"
-#include "toolkit/headless.hpp"
 
 namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
-namespace tk = toolkit;
 
 std::int64_t now_unix() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-class RecordNow : public test::TempHome {
+class RecordNow : public test::HeadlessShellTest {
 protected:
     // A stand-in FFmpeg: writes a little to its output file (the last argument), lists its
     // arguments, then runs until it is stopped.
@@ -66,26 +63,6 @@ protected:
         app.record_dialog = RecordDialog{3, minutes};
         return app;
     }
-
-    void start(App app) {
-        window.start([&](const tk::RepaintHandle&) -> std::unique_ptr<tk::Application> {
-            set_up_fonts_and_theme();
-            return std::make_unique<MorvaneApplication>(std::move(app));
-        });
-        window.run_frames(2);
-    }
-    App& app() { return static_cast<MorvaneApplication*>(window.app())->app(); }
-    bool shows(std::string_view text) const {
-        const auto texts = window.visible_texts();
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
-    std::string all_texts() const {
-        std::string s;
-        for (const auto& t : window.visible_texts()) s += "'" + t + "' ";
-        return s;
-    }
-
-    tk::HeadlessWindow window;
 };
 
 TEST_F(RecordNow, StartRecordsTheChosenLengthUntilStopAndClose) {
