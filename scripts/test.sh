@@ -27,15 +27,16 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-echo "== release build"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+# The release suite runs last so its summary closes the output.
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+
 echo "== thread sanitizer: the scheduler thread beside the UI"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_recorder
 TSAN_OPTIONS=halt_on_error=1 build/tsan/test_recorder --gtest_filter='RecorderConcurrency.*'
+
 echo "== fuzz: the readers of guides, playlists, server answers and data files, briefly, under AddressSanitizer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address >/dev/null
@@ -44,6 +45,14 @@ fixtures="$PWD/../shared/fixtures/public"
 for t in xmltv:xmltv m3u:m3u xtream_answer:xtream data_file_readers:; do
   name=${t%%:*}; seeds=${t#*:}
   mkdir -p "build/fuzz/corpus-$name"
-  "build/fuzz/fuzz_$name" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$name" \
-    ${seeds:+"$fixtures/$seeds"}
+  if ! "build/fuzz/fuzz_$name" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$name" \
+      ${seeds:+"$fixtures/$seeds"} >"build/fuzz/$name.log" 2>&1; then
+    tail -n 60 "build/fuzz/$name.log"
+    echo "fuzz_$name found a crash"
+    exit 1
+  fi
+  tail -n 1 "build/fuzz/$name.log"
 done
+
+echo "== release build"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
