@@ -1,6 +1,7 @@
 #include "platform/url_handler.hpp"
 
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include "platform/process.hpp"
@@ -33,6 +34,11 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name) {
 
 Status open_url(const std::string& address) { return open_with_handler(address); }
 
-Status open_folder(const std::filesystem::path& folder) { return open_with_handler(folder.string()); }
+Status open_folder(const std::filesystem::path& folder) {
+    // xdg-open takes any argument that starts with "-" for an option; an absolute path never does.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    return open_with_handler(ec ? folder.string() : absolute.string());
+}
 
 }  // namespace morvane

@@ -13,7 +13,7 @@ namespace morvane {
 // Opens a web address in the user's browser.
 Status open_url(const std::string& address);
 
-// Opens a folder in the user's file manager.
+// Opens a folder in the user's file manager; a relative path is made absolute first.
 Status open_folder(const std::filesystem::path& folder);
 
 // The first executable file named `name` in the folders of PATH (empty entries mean the current

@@ -271,6 +271,16 @@ TEST_F(Router, WebLinkReachesTheHandlerAsOneArgumentWithoutAShell) {
     std::filesystem::remove(args);
     ASSERT_TRUE(open_folder(root / "folder with 'quotes'").ok());
     EXPECT_EQ(wait_for_file(args), (root / "folder with 'quotes'").string() + "\n");
+
+    // A relative folder whose name starts with "-" reaches xdg-open as an absolute path, never as
+    // an option.
+    std::filesystem::remove(args);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    const Status opened = open_folder("-n folder");
+    std::filesystem::current_path(cwd);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(wait_for_file(args), (root / "-n folder").string() + "\n");
 }
 
 TEST_F(Router, WebLinkWithoutAHandlerOpensTheNotification) {
