@@ -1,9 +1,11 @@
 #include "app/job_results.hpp"
 
 #include "app/text_fill.hpp"
+#include <limits>
 #include <utility>
 
 #include "model/guide_io.hpp"
+#include "model/ids.hpp"
 #include "model/orders.hpp"
 #include "providers/guide_ops.hpp"
 
@@ -20,7 +22,7 @@ template <typename Item>
 void append_with_ids(Library& library, std::vector<Item>& into, std::vector<Item>& items) {
     into.reserve(into.size() + items.size());
     for (Item& item : items) {
-        item.id = ++library.next_id;
+        item.id = *take_next_id(library.next_id);  // room was checked before anything changed
         into.push_back(std::move(item));
     }
 }
@@ -30,6 +32,12 @@ void apply_import(App& app, ImportResult imported) {
     // A provider deleted while its refresh ran stays deleted.
     if (app.deleted_provider_ids.contains(id)) return;
     Library& library = app.library;
+    // Ids never wrap: an import that would pass the largest id changes nothing.
+    const std::uint64_t needed = imported.channels.size() + imported.movies.size() + imported.series.size();
+    if (std::numeric_limits<std::uint64_t>::max() - library.next_id < needed) {
+        show_provider_text(app, "Could not import: the library has no ids left.");
+        return;
+    }
     remove_provider_content(library, id);
     const std::string name = imported.provider.name;
     bool replaced = false;

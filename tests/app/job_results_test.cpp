@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "app/job_results.hpp"
 #include "app_test_support.hpp"
@@ -106,6 +107,22 @@ TEST_F(JobResults, NewProviderIsAppended) {
     apply_job_result(app, job::Imported{import_of(provider(2, "Second"), 0, 0, 0)});
     ASSERT_EQ(app.library.providers.size(), 2u);
     EXPECT_EQ(app.library.providers[1].name, "Second");
+}
+
+TEST_F(JobResults, ImportThatWouldPassTheLargestIdChangesNothing) {
+    App app = fresh_app();
+    app.library.providers = {provider(1, "Acme")};
+    app.library.channels = {channel(5, 1, "old")};
+    app.library.next_id = std::numeric_limits<std::uint64_t>::max() - 1;
+    apply_job_result(app, job::Imported{import_of(provider(1, "Acme"), 2, 0, 0)});
+    ASSERT_EQ(app.library.channels.size(), 1u);
+    EXPECT_EQ(app.library.channels[0].name, "old");
+    EXPECT_EQ(app.library.next_id, std::numeric_limits<std::uint64_t>::max() - 1);
+    EXPECT_EQ(app.status, "Could not import: the library has no ids left.");
+
+    apply_job_result(app, job::Imported{import_of(provider(1, "Acme"), 1, 0, 0)});
+    ASSERT_EQ(app.library.channels.size(), 1u);
+    EXPECT_EQ(app.library.channels[0].id, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(JobResults, FailedSaveAfterImportStaysVisibleAndTheImportStaysInMemory) {
