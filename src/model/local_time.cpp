@@ -271,11 +271,51 @@ std::int64_t unix_from_local(LocalDateTime t) {
     return s.days * 86'400 + s.micros_of_day / kMicrosPerSecond;
 }
 
+namespace {
+
+constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+// The names that strftime takes from the C library's locale, written in English here so that the
+// texts stay English whatever locale the process runs in; strftime is left only the numbers.
+std::string with_english_names(std::string_view pattern, const std::tm& f) {
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const char c = pattern[i + 1];
+        const std::string_view day = kDayNames[(f.tm_wday % 7 + 7) % 7];
+        const std::string_view month = kMonthNames[(f.tm_mon % 12 + 12) % 12];
+        switch (c) {
+            case 'A': out += day; break;
+            case 'a': out += day.substr(0, 3); break;
+            case 'B': out += month; break;
+            case 'b':
+            case 'h': out += month.substr(0, 3); break;
+            case 'p': out += f.tm_hour < 12 ? "AM" : "PM"; break;
+            case 'P': out += f.tm_hour < 12 ? "am" : "pm"; break;
+            default:
+                // Anything else, "%%" included, is strftime's: copy the directive whole.
+                out += '%';
+                out += c;
+                break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string format_local(LocalDateTime t, std::string_view pattern) {
     if (pattern.empty()) return {};
     const std::tm f = fields_of(t);
-    const std::string fmt(pattern);
-    std::string out(64 + pattern.size() * 4, '\0');
+    const std::string fmt = with_english_names(pattern, f);
+    std::string out(64 + fmt.size() * 4, '\0');
     // strftime gives 0 both for "does not fit" and for an empty result; stop growing at some point.
     for (int tries = 0; tries < 4; ++tries) {
         const std::size_t n = std::strftime(out.data(), out.size(), fmt.c_str(), &f);

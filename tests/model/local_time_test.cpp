@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "files_test_support.hpp"
 #include "model/local_time.hpp"
@@ -169,6 +174,30 @@ TEST(LocalDateTimeText, StrftimePatterns) {
     EXPECT_EQ(format_local(t, "%Y-%m-%d %H%M"), "2025-03-14 2015");
     EXPECT_EQ(format_local(ldt("2024-02-29T09:05:00"), "%A %j"), "Thursday 060");
     EXPECT_EQ(format_local(t, ""), "");
+    EXPECT_EQ(format_local(ldt("2025-03-14T09:05:00"), "%B %h %P 100%% %a"), "March Mar am 100% Fri");
+}
+
+TEST(LocalDateTimeText, NamesStayEnglishUnderAnotherLocale) {
+    // Compile a German locale into a private folder and switch the C library's time names to it.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("morvane-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no locale sources to build a German locale from";
+    }
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const bool switched = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
+    const LocalDateTime t = ldt("2025-05-02T20:00:00");
+    const std::string long_form = format_local(t, "%A %d %B at %H:%M");
+    const std::string short_form = format_local(t, "%a %d %b %-I:%M %p");
+    std::setlocale(LC_TIME, "C");
+    ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    if (!switched) GTEST_SKIP() << "the German locale could not be loaded";
+    EXPECT_EQ(long_form, "Friday 02 May at 20:00");
+    EXPECT_EQ(short_form, "Fri 02 May 8:00 PM");
 }
 
 }  // namespace
