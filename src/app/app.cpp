@@ -22,10 +22,7 @@ std::chrono::sys_seconds guide_start_for(std::int64_t unix_seconds) {
 }
 
 TimerForm start_up_timer_form(const Settings& settings, std::int64_t unix_now) {
-    // initial_timer_form adds the 300 seconds on the wall clock; start it from the converted
-    // instant minus those seconds so that the form shows exactly the converted local time.
-    const LocalDateTime in_five_minutes = local_from_unix(unix_now + 300);
-    TimerForm form = initial_timer_form(settings, in_five_minutes - std::chrono::seconds(300));
+    TimerForm form = initial_timer_form(settings, now_for_five_minutes_on(unix_now));
     form.message_ok = true;
     return form;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/unicode.hpp"
+#include "model/ids.hpp"
 #include "model/local_time.hpp"
 #include "model/timer_rules.hpp"
 #include "model/timers_io.hpp"
@@ -23,9 +24,20 @@ void set_start(TimerForm& form, LocalDateTime t) {
 
 std::uint32_t default_length(std::uint32_t minutes) { return minutes == 0 ? 1 : minutes; }
 
+LocalDateTime base_now() {
+    return now_for_five_minutes_on(
+        chr::duration_cast<chr::seconds>(chr::system_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
 
-TimerForm initial_timer_form(const Settings& settings) { return initial_timer_form(settings, local_now()); }
+LocalDateTime now_for_five_minutes_on(std::int64_t unix_now) {
+    return local_from_unix(unix_now + 300) - chr::seconds(300);
+}
+
+TimerForm initial_timer_form(const Settings& settings) {
+    return initial_timer_form(settings, base_now());
+}
 
 TimerForm initial_timer_form(const Settings& settings, LocalDateTime now) {
     TimerForm form;
@@ -39,7 +51,7 @@ TimerForm initial_timer_form(const Settings& settings, LocalDateTime now) {
 
 void open_timer_form(TimerForm& form, RecorderShared& shared, std::uint64_t channel_id, const std::string& title,
                      std::optional<std::pair<LocalDateTime, LocalDateTime>> programme) {
-    open_timer_form_at(form, shared, channel_id, title, programme, local_now());
+    open_timer_form_at(form, shared, channel_id, title, programme, base_now());
 }
 
 void open_timer_form_at(TimerForm& form, RecorderShared& shared, std::uint64_t channel_id, const std::string& title,
@@ -124,7 +136,9 @@ Result<std::string> add_timer_at(const TimerForm& form, const Library& library, 
                                   format_local(other.start, "%a %d %b %H:%M") +
                                   ". A channel can only be recorded once at a time.");
         }
-        timer.id = ++shared.timers.next_id;
+        const auto id = take_next_id(shared.timers.next_id);
+        if (!id) return make_error("Could not add the timer: no timer ids are left.");
+        timer.id = *id;
         shared.timers.timers.push_back(timer);
         save_timers_reporting(shared);
     }

@@ -29,6 +29,11 @@ struct TimerForm {
     Repeat repeat = Repeat::Once;
 };
 
+// The wall-clock "now" to give the forms below: now + 300 s is then the local time of the instant
+// five minutes after unix_now, with the zone offset in force at that instant (right across a
+// clock change, where adding 300 s to the wall clock could name a time that does not exist).
+LocalDateTime now_for_five_minutes_on(std::int64_t unix_now);
+
 // The form at start-up: no channel, empty texts, now + 300 s, the settings' length and pads.
 TimerForm initial_timer_form(const Settings& settings);
 TimerForm initial_timer_form(const Settings& settings, LocalDateTime now);

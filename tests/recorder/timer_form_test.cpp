@@ -1,5 +1,7 @@
 #include "recorder/timer_form.hpp"
 
+#include <limits>
+
 #include "model/timers_io.hpp"
 #include "recorder_test_support.hpp"
 
@@ -183,6 +185,17 @@ TEST_F(AddTimer, OverlapRule) {
             EXPECT_EQ(shared.timers.next_id, 1u) << c.shows;
         }
     }
+}
+
+TEST_F(AddTimer, NoTimerIdLeftIsRefusedWithoutWrapping) {
+    const Library lib = library_with_channels();
+    RecorderShared shared;
+    shared.timers.next_id = std::numeric_limits<std::uint64_t>::max();
+    auto r = add_timer_at(form_for(1, friday_may_3, 20, 0), lib, shared, local(2024, 5, 3, 19, 0));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Could not add the timer: no timer ids are left.");
+    EXPECT_TRUE(shared.timers.timers.empty());
+    EXPECT_EQ(shared.timers.next_id, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(AddTimer, FailedSaveIsShownButTheTimerStays) {
