@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/address_mask.hpp"
 #include "common/unicode.hpp"
 #include "platform/os_error.hpp"
 #include "providers/ascii_text.hpp"
@@ -64,7 +65,8 @@ Result<std::string> fetch_source(const std::string& source, std::uint64_t second
         bytes = std::move(response->body);
     } else {
         auto read = read_whole_file(trimmed, max_bytes);
-        if (!read) return make_error("Could not read " + trimmed + ": " + read.error());
+        // A mistyped scheme ("htp://user:pass@…") lands here as a path: never show its account.
+        if (!read) return make_error("Could not read " + mask_stream_address(trimmed) + ": " + read.error());
         bytes = std::move(*read);
     }
     if (!is_gzip_content(bytes)) return bytes;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/address_mask.hpp"
 #include "common/result.hpp"
 
 namespace morvane {
@@ -35,11 +36,5 @@ std::vector<std::string> ffmpeg_record_arguments(const std::string& stream_url, 
 std::vector<std::string> ffmpeg_download_arguments(const std::string& stream_url,
                                                    const std::filesystem::path& output);
 
-// The address with its user name and password (user info, credential query values, the
-// account segments of an Xtream stream path) replaced by "***".
-std::string mask_stream_address(std::string_view address);
-// `text` with every occurrence of `address` (and of its trimmed form) replaced by the masked one,
-// and every other address in it masked the same way.
-std::string mask_address_in(std::string_view text, std::string_view address);
 
 }  // namespace morvane

@@ -242,6 +242,13 @@ TEST(FetchFile, OtherSchemesAndBareNamesAreFilePaths) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "Could not read " + source + ": No such file or directory (os error 2)");
     }
+    // A mistyped scheme is read as a path, and its account never shows in the text.
+    auto typo = fetch_source("htp://joe:s3cret@example.com/get.php?username=joe&password=s3cret", 45);
+    ASSERT_FALSE(typo.ok());
+    EXPECT_EQ(typo.error().find("s3cret"), std::string::npos) << typo.error();
+    EXPECT_EQ(typo.error(),
+              "Could not read htp://***:***@example.com/get.php?username=***&password=***: "
+              "No such file or directory (os error 2)");
     TempDir dir;
     auto folder = fetch_source(dir.path().string(), 45);
     ASSERT_FALSE(folder.ok());
