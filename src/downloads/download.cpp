@@ -67,7 +67,7 @@ DownloadKind download_kind(std::string_view url) {
 }
 
 std::string download_base_name(std::string_view title) {
-    std::string name = sanitize_file_name(title);
+    std::string name = shorten_file_stem(sanitize_file_name(title));
     return name.empty() ? std::string("Download") : name;
 }
 

@@ -101,6 +101,20 @@ std::string sanitize_file_name(std::string_view name) {
     return out;
 }
 
+std::string shorten_file_stem(std::string stem, std::size_t max_bytes) {
+    if (stem.size() <= max_bytes) return stem;
+    std::size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    stem.resize(cut);
+    // Blanks and dots left at the cut go, in any mix ("News ... ").
+    for (;;) {
+        std::string out(trim(stem));
+        while (!out.empty() && out.back() == '.') out.pop_back();
+        if (out == stem) return out;
+        stem = std::move(out);
+    }
+}
+
 Result<fs::path> unique_output_path(const fs::path& path) {
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');

@@ -25,6 +25,12 @@ extern const char* const ffmpeg_not_found_text;
 // Control characters, '"' and * / : < > ? \ | become '_'; trimmed; trailing dots dropped.
 std::string sanitize_file_name(std::string_view name);
 
+// A file name stem cut to at most max_bytes (whole UTF-8 characters), then trimmed and without
+// trailing dots, so that the stem with a counter, the extension and ".part" stays within the
+// 255 bytes a file name may have.
+inline constexpr std::size_t kMaxFileStemBytes = 200;
+std::string shorten_file_stem(std::string stem, std::size_t max_bytes = kMaxFileStemBytes);
+
 // The path itself when nothing is there, else the first free "{stem} ({n}).{ext}" sibling.
 // The name is reserved by creating an empty file exclusively, so two starts in the same
 // minute never share a file; a path whose state cannot be read counts as taken.

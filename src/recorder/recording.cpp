@@ -84,9 +84,10 @@ Result<std::string> start_recording_at(std::vector<ActiveRecording>& recordings,
     if (ec) return make_error("Could not create the recording folder: " + error_code_text(ec));
 
     const std::string stamp = format_local(now, "%Y-%m-%d %H%M");
-    const std::string name = is_blank(title)
-                                 ? stamp + " - " + sanitize_file_name(channel_name) + ".ts"
-                                 : stamp + " - " + sanitize_file_name(channel_name) + " - " + sanitize_file_name(title) + ".ts";
+    const std::string stem = is_blank(title)
+                                 ? stamp + " - " + sanitize_file_name(channel_name)
+                                 : stamp + " - " + sanitize_file_name(channel_name) + " - " + sanitize_file_name(title);
+    const std::string name = shorten_file_stem(stem) + ".ts";
     auto path = unique_output_path(out_folder / name);
     if (!path) return make_error("Could not create the recording file: " + path.error());
 

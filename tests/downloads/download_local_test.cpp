@@ -28,6 +28,16 @@ TEST(LocalDownload, CopiesTheFileWhole) {
     EXPECT_TRUE(fs::exists(source)) << "the source stays";
 }
 
+TEST(LocalDownload, VeryLongTitleStillGetsAFileName) {
+    DownloadBench b;
+    const fs::path source = b.home.root() / "film.mp4";
+    test::write_file(source, "bytes");
+    EXPECT_EQ(b.run(std::string(400, 'T'), source.string()), test::done());
+    const auto& row = b.downloads[0];
+    EXPECT_LE(row.path.filename().string().size(), 255u);
+    EXPECT_EQ(test::read_file(row.path), "bytes");
+}
+
 TEST(LocalDownload, Failures) {
     DownloadBench b;
     test::write_file(b.home.root() / "empty.mp4", "");

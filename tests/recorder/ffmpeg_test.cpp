@@ -7,6 +7,23 @@ namespace {
 
 using namespace test;
 
+TEST(ShortenFileStem, CutsWholeCharactersWithinTheLimit) {
+    const std::string e_acute = "\xc3\xa9";
+    struct Case {
+        const char* shows;
+        std::string in;
+        std::size_t max;
+        std::string out;
+    } cases[] = {
+        {"within the limit: unchanged, trailing dot and all", "Film. ", 10, "Film. "},
+        {"cut on a character boundary", std::string(9, 'a') + e_acute + "bc", 10, std::string(9, 'a')},
+        {"cut right after a whole character", std::string(8, 'a') + e_acute + "bc", 10, std::string(8, 'a') + e_acute},
+        {"blanks and dots left at the cut go", "News ...  tail", 10, "News"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shorten_file_stem(c.in, c.max), c.out) << c.shows;
+    EXPECT_EQ(shorten_file_stem(std::string(500, 'x')).size(), kMaxFileStemBytes);
+}
+
 TEST(SanitizeFileName, Cases) {
     struct Case {
         const char* shows;

@@ -124,6 +124,16 @@ TEST_F(Recording, TitleAndFolderForms) {
         EXPECT_EQ(*r, c.expected.string()) << c.shows;
         stop_all_recordings(recs);
     }
+    // A very long title still gives a name the file system takes.
+    {
+        std::vector<ActiveRecording> long_recs;
+        auto r = start_recording_at(long_recs, 20, "News", "http://h/x.ts", 60, std::string(300, 't'),
+                                    (dir() / "d").string(), std::nullopt, may_first_20h);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_LE(fs::path(*r).filename().string().size(), 255u);
+        EXPECT_TRUE(fs::exists(*r));
+        stop_all_recordings(long_recs);
+    }
     // A blank folder means the default recording folder (under the test's HOME).
     std::vector<ActiveRecording> recs;
     auto r = start_recording_at(recs, 9, "News", "http://h/x.ts", 60, "", "  ", std::nullopt, may_first_20h);
