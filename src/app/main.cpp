@@ -1,4 +1,6 @@
 // The morvane program: reads the command line and runs the main window.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,13 @@ int main(int argc, char** argv) {
         options.focused = false;
         options.below = true;
     }
-    return toolkit::run_app(options, [&](const toolkit::RepaintHandle& ctx) -> std::unique_ptr<toolkit::Application> {
-        return create_app(ctx, args, screenshot_path);
-    });
+    const int status =
+        toolkit::run_app(options, [&](const toolkit::RepaintHandle& ctx) -> std::unique_ptr<toolkit::Application> {
+            return create_app(ctx, args, screenshot_path);
+        });
+    // Download threads are detached and may still be inside libcurl or OpenSSL, and the scheduler
+    // thread never ends: leave without running the libraries' exit-time clean-up under their feet.
+    // Nothing is saved at exit, and every data file was already written whole.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
