@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "support/temp_folder.hpp"
 
 namespace morvane::test {
 
@@ -34,9 +35,7 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-app-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = folder_.path();
         data = root / "data";
         for (const char* name : {"MORVANE_DATA_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "TZ", "PATH", "DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS"}) {
             const char* old = std::getenv(name);
@@ -55,8 +54,6 @@ protected:
             else unsetenv(name.c_str());
         }
         tzset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     // An App loaded from the (temporary) data folder, without a window or a scheduler thread.
@@ -68,6 +65,7 @@ protected:
         setenv("MORVANE_DATA_DIR", (root / "blocker" / "data").c_str(), 1);
     }
 
+    TempFolder folder_{"morvane-app"};
     std::filesystem::path root;
     std::filesystem::path data;
     std::atomic<int> repaints{0};

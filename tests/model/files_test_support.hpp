@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/local_time.hpp"
+#include "support/temp_folder.hpp"
 
 namespace morvane::test {
 
@@ -61,19 +62,12 @@ private:
 // A fresh folder of its own for one test, with the data folder, home and XDG folders inside it.
 class DataFolderTest {
 public:
-    DataFolderTest() {
-        std::string templ = (std::filesystem::temp_directory_path() / "morvane-files-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = templ;
+    DataFolderTest() : root_(folder_.path()) {
         std::filesystem::create_directories(root_ / "home");
         env_.set("MORVANE_DATA_DIR", (root_ / "data").c_str());
         env_.set("HOME", (root_ / "home").c_str());
         env_.set("XDG_CONFIG_HOME", (root_ / "home" / ".config").c_str());
         env_.set("XDG_DATA_HOME", (root_ / "home" / ".local" / "share").c_str());
-    }
-    ~DataFolderTest() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     DataFolderTest(const DataFolderTest&) = delete;
     DataFolderTest& operator=(const DataFolderTest&) = delete;
@@ -94,6 +88,7 @@ public:
     }
 
 private:
+    TempFolder folder_{"morvane-files"};
     std::filesystem::path root_;
     ScopedEnv env_;
 };

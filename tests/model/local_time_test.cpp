@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "files_test_support.hpp"
 #include "model/local_time.hpp"
 
@@ -179,12 +177,10 @@ TEST(LocalDateTimeText, StrftimePatterns) {
 
 TEST(LocalDateTimeText, NamesStayEnglishUnderAnotherLocale) {
     // Compile a German locale into a private folder and switch the C library's time names to it.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("morvane-locale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const test::TempFolder temp("morvane-locale");
+    const std::filesystem::path& dir = temp.path();
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) {
-        std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no locale sources to build a German locale from";
     }
     ::setenv("LOCPATH", dir.c_str(), 1);
@@ -194,7 +190,6 @@ TEST(LocalDateTimeText, NamesStayEnglishUnderAnotherLocale) {
     const std::string short_form = format_local(t, "%a %d %b %-I:%M %p");
     std::setlocale(LC_TIME, "C");
     ::unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
     if (!switched) GTEST_SKIP() << "the German locale could not be loaded";
     EXPECT_EQ(long_form, "Friday 02 May at 20:00");
     EXPECT_EQ(short_form, "Fri 02 May 8:00 PM");

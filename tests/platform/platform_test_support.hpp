@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace morvane::test {
 
 class HomeFolder {
 public:
-    HomeFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "morvane-platform-XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = templ;
+    HomeFolder() : root_(folder_.path()) {
         std::filesystem::create_directories(root_ / "home");
         set("HOME", (root_ / "home").c_str());
         set("XDG_CONFIG_HOME", nullptr);
@@ -27,8 +26,6 @@ public:
             if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
             else unsetenv(it->first.c_str());
         }
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     HomeFolder(const HomeFolder&) = delete;
     HomeFolder& operator=(const HomeFolder&) = delete;
@@ -47,6 +44,7 @@ public:
     }
 
 private:
+    TempFolder folder_{"morvane-platform"};
     std::filesystem::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

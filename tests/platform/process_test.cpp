@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_folder.hpp"
+
 namespace morvane {
 namespace {
 
@@ -166,7 +168,8 @@ TEST(SearchPath, SplitsAtColonsWithEmptyEntriesAsTheCurrentFolder) {
 }
 
 TEST(ExecutableFile, NeedsARegularFileWithTheExecuteBit) {
-    auto dir = fs::temp_directory_path() / ("morvane-exec-" + std::to_string(::getpid()));
+    const test::TempFolder temp("morvane-exec");
+    const fs::path& dir = temp.path();
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "plain") << "x";
     std::ofstream(dir / "tool") << "#!/bin/sh\n";
@@ -175,7 +178,6 @@ TEST(ExecutableFile, NeedsARegularFileWithTheExecuteBit) {
     EXPECT_FALSE(is_executable_file(dir / "folder"));
     EXPECT_FALSE(is_executable_file(dir / "missing"));
     EXPECT_TRUE(is_executable_file(dir / "tool"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/temp_folder.hpp"
 
 namespace morvane::test {
 
@@ -41,25 +42,15 @@ private:
 
 class TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("morvane-sources-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
     std::string write(const std::string& name, const std::string& bytes) const {
-        auto p = path_ / name;
+        auto p = path() / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_{"morvane-sources"};
 };
 
 // One gzip member holding text.

@@ -7,11 +7,10 @@
 #include <optional>
 #include <thread>
 
-#include <unistd.h>
-
 #include "fake_xtream_server.hpp"
 #include "providers/jobs.hpp"
 #include "providers/xmltv.hpp"
+#include "support/temp_folder.hpp"
 
 namespace morvane {
 namespace {
@@ -24,18 +23,11 @@ using testing::xtream_provider;
 // A fresh folder per test, removed afterwards.
 class XtreamJobs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("morvane-xtream-jobs-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return dir_ / name;
+        std::ofstream(folder_.path() / name, std::ios::binary) << text;
+        return folder_.path() / name;
     }
-    std::filesystem::path dir_;
+    test::TempFolder folder_{"morvane-xtream-jobs"};
 };
 
 TEST_F(XtreamJobs, LoginTest) {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "model/timers.hpp"
 #include "platform/process.hpp"
 #include "recorder/recorder_shared.hpp"
+#include "support/temp_folder.hpp"
 
 namespace morvane::test {
 
@@ -64,10 +64,6 @@ struct StubFfmpeg {
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("morvane-rec-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "ready");
@@ -82,8 +78,6 @@ protected:
     }
     void TearDown() override {
         setenv("PATH", saved_path_.c_str(), 1);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     fs::path dir() const { return dir_; }
@@ -143,7 +137,8 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    TempFolder folder_{"morvane-rec"};
+    fs::path dir_ = folder_.path();
     std::string saved_path_;
 };
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
+#include "support/temp_folder.hpp"
 #include "toolkit/ico_format.hpp"
 #include "toolkit/image.hpp"
 
@@ -36,16 +36,6 @@ std::span<const unsigned char> bytes_of(const std::string& s) {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("morvane-image-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 }  // namespace
 
 TEST(Image, FormatComesFromTheExtensionWithoutRegardToCase) {
@@ -69,11 +59,11 @@ TEST(Image, FormatComesFromTheExtensionWithoutRegardToCase) {
 }
 
 TEST(Image, WrittenFilesReadBackAsTheSamePixels) {
-    TempDir dir;
+    morvane::test::TempFolder dir{"morvane-image"};
     const tk::Image img = pattern(37, 21, false);
     const tk::Image opaque = pattern(37, 21, true);
     for (const char* name : {"a.png", "b.PNG", "c.bmp", "d.ico"}) {
-        const fs::path p = dir.path / name;
+        const fs::path p = dir.path() / name;
         const bool bmp = std::string(name).ends_with(".bmp");
         const tk::Image& src = bmp ? opaque : img;
         ASSERT_TRUE(tk::write_image(p, src)) << name;
@@ -87,15 +77,15 @@ TEST(Image, WrittenFilesReadBackAsTheSamePixels) {
 }
 
 TEST(Image, UnknownExtensionOrBadImageWritesNothing) {
-    TempDir dir;
-    EXPECT_FALSE(tk::write_image(dir.path / "shot.txt", pattern(4, 4, true)));
-    EXPECT_FALSE(tk::write_image(dir.path / "shot", pattern(4, 4, true)));
-    EXPECT_FALSE(tk::write_image(dir.path / "empty.png", tk::Image{}));
+    morvane::test::TempFolder dir{"morvane-image"};
+    EXPECT_FALSE(tk::write_image(dir.path() / "shot.txt", pattern(4, 4, true)));
+    EXPECT_FALSE(tk::write_image(dir.path() / "shot", pattern(4, 4, true)));
+    EXPECT_FALSE(tk::write_image(dir.path() / "empty.png", tk::Image{}));
     tk::Image short_pixels = pattern(4, 4, true);
     short_pixels.rgba.pop_back();
-    EXPECT_FALSE(tk::write_image(dir.path / "short.png", short_pixels));
-    EXPECT_FALSE(tk::write_image(dir.path / "missing" / "x.png", pattern(4, 4, true)));
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_FALSE(tk::write_image(dir.path() / "short.png", short_pixels));
+    EXPECT_FALSE(tk::write_image(dir.path() / "missing" / "x.png", pattern(4, 4, true)));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(Image, LargeScreenshotAsIcoKeepsItsSize) {
