@@ -3,26 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 
 namespace morvane {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool is_credential_key(std::string_view key) {
     for (std::string_view k : {"username", "user", "password", "pass", "pwd", "passwd", "token", "auth"})
-        if (iequals(key, k)) return true;
+        if (equals_ascii_ci(key, k)) return true;
     return false;
 }
 
@@ -39,7 +29,7 @@ std::string mask_path(std::string_view path) {
     std::vector<std::size_t> masked;
     if (seg.size() >= 5) {
         for (std::string_view kind : {"live", "movie", "series", "timeshift"})
-            if (iequals(seg[1], kind)) masked = {2, 3};
+            if (equals_ascii_ci(seg[1], kind)) masked = {2, 3};
     }
     // The short live form: /user/pass/stream-id[.ext]
     if (masked.empty() && seg.size() == 4 && !seg[3].empty() && seg[3][0] >= '0' && seg[3][0] <= '9')

@@ -1,11 +1,24 @@
 #pragma once
 // Comparisons where only the ASCII letters A-Z fold, so byte positions never move (header
-// names, schemes, playlist markers).
+// names, schemes, playlist markers, file extensions).
+#include <string>
 #include <string_view>
 
 namespace morvane {
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// out becomes s with A-Z lowered; out's storage is reused, for loops over many lines.
+inline void ascii_lower_into(std::string_view s, std::string& out) {
+    out.assign(s);
+    for (char& c : out) c = ascii_lower(c);
+}
+
+inline std::string ascii_lowered(std::string_view s) {
+    std::string out;
+    ascii_lower_into(s, out);
+    return out;
+}
 
 // s begins with prefix, letters compared without regard to ASCII case.
 constexpr bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {

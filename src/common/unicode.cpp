@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "common/ascii_text.hpp"
+
 namespace morvane {
 
 std::string to_lower(std::string_view utf8) {
@@ -15,13 +17,7 @@ std::string to_lower(std::string_view utf8) {
             break;
         }
     }
-    if (ascii) {
-        std::string out(utf8);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
+    if (ascii) return ascii_lowered(utf8);
     std::string out;
     out.reserve(utf8.size());
     icu::StringByteSink<std::string> sink(&out);

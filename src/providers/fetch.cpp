@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "common/address_mask.hpp"
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "platform/os_error.hpp"
-#include "providers/ascii_text.hpp"
 #include "providers/gzip.hpp"
 #include "providers/http.hpp"
 

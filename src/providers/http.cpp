@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include "providers/ascii_text.hpp"
-
 #include <charconv>
 #include <memory>
 #include <mutex>
+
+#include "common/ascii_text.hpp"
 
 namespace morvane {
 namespace {

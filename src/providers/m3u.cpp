@@ -6,21 +6,16 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "model/orders.hpp"
 #include "platform/sha256.hpp"
-#include "providers/ascii_text.hpp"
 #include "providers/fetch.hpp"
 #include "providers/xml_tokenizer.hpp"
 #include "providers/xmltv.hpp"
 
 namespace morvane {
 namespace {
-
-void ascii_lower_into(std::string_view s, std::string& out) {
-    out.assign(s);
-    for (char& c : out) c = ascii_lower(c);
-}
 
 // The position of the first character at or after p that is not white space. Only looks
 // forward, so a line with many near-misses and a long blank tail stays linear.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "providers/ascii_text.hpp"
+#include "common/ascii_text.hpp"
 
 namespace morvane {
 namespace {

@@ -1,5 +1,6 @@
 #include "providers/xtream.hpp"
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "model/local_time.hpp"
 #include "providers/http.hpp"
@@ -19,16 +20,6 @@ std::string_view strip_trailing_slashes(std::string_view text) {
     return text;
 }
 
-bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 std::string expiry_part(const std::string& exp_date) {
     const auto seconds = parse_decimal_i64(exp_date);
     if (!seconds || *seconds > kCalendarSeconds || *seconds < -kCalendarSeconds) return {};
@@ -40,7 +31,7 @@ std::string expiry_part(const std::string& exp_date) {
 Result<std::string> normalize_server_url(std::string_view typed) {
     const std::string_view text = strip_trailing_slashes(trim(typed));
     // Only the scheme is looked at; lower-casing the ASCII letters is enough for that.
-    if (!starts_with_ignore_case(text, "http://") && !starts_with_ignore_case(text, "https://")) {
+    if (!starts_with_ascii_ci(text, "http://") && !starts_with_ascii_ci(text, "https://")) {
         return make_error("Enter a valid Xtream server URL, for example http://server:port");
     }
     return std::string(text);

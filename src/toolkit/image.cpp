@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/ascii_text.hpp"
 #include "toolkit/ico_format.hpp"
 
 namespace morvane::toolkit {
@@ -22,16 +23,10 @@ void append(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 std::optional<ImageFormat> image_format_for_path(const std::filesystem::path& path) {
-    std::string ext = lower_ascii(path.extension().string());
+    std::string ext = ascii_lowered(path.extension().string());
     if (ext == ".png" || ext == ".apng") return ImageFormat::Png;
     if (ext == ".bmp") return ImageFormat::Bmp;
     if (ext == ".ico") return ImageFormat::Ico;
