@@ -27,8 +27,6 @@ constexpr auto kill_grace = std::chrono::seconds(3);     // SIGTERM to SIGKILL
 constexpr auto kill_settle = std::chrono::seconds(2);    // SIGKILL to giving up
 constexpr auto poll_step = std::chrono::milliseconds(20);
 
-std::string errno_text(int err) { return os_error_text(err); }
-
 int decode_status(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
@@ -153,9 +151,9 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
                     StdStreams streams, bool own_session, int& out_read, int& err_read) {
     out_read = err_read = -1;
     SpawnSetup s;
-    if (int e = posix_spawn_file_actions_init(&s.actions)) return make_error(errno_text(e));
+    if (int e = posix_spawn_file_actions_init(&s.actions)) return make_error(os_error_text(e));
     s.actions_ok = true;
-    if (int e = posix_spawnattr_init(&s.attr)) return make_error(errno_text(e));
+    if (int e = posix_spawnattr_init(&s.attr)) return make_error(os_error_text(e));
     s.attr_ok = true;
 
     int child_ends[3] = {-1, -1, -1};
@@ -190,13 +188,13 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
         }
         if (e) {
             cleanup();
-            return make_error(errno_text(e));
+            return make_error(os_error_text(e));
         }
     }
     // Nothing of ours beyond the three streams reaches the child.
     if (int e = posix_spawn_file_actions_addclosefrom_np(&s.actions, 3)) {
         cleanup();
-        return make_error(errno_text(e));
+        return make_error(os_error_text(e));
     }
     sigset_t empty, defaults;
     sigemptyset(&empty);
@@ -223,7 +221,7 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
     for (int i = 0; i < 3; ++i) close_fd(child_ends[i]);
     if (e) {
         for (int i = 0; i < 3; ++i) close_fd(parent_ends[i]);
-        return make_error(errno_text(e));
+        return make_error(os_error_text(e));
     }
     close_fd(parent_ends[0]);  // nobody writes to a child's stdin yet: it sees end of input
     out_read = parent_ends[1];
@@ -251,7 +249,7 @@ Result<std::size_t> InputPipe::read_some(std::span<char> buffer) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return make_error(errno_text(errno));
+        if (errno != EINTR) return make_error(os_error_text(errno));
     }
 }
 
@@ -302,7 +300,7 @@ Status Process::terminate() {
     {
         std::lock_guard lock(state_->mutex);
         if (state_->poll_locked()) return {};
-        if (::kill(state_->pid, SIGTERM) != 0) return make_error(errno_text(errno));
+        if (::kill(state_->pid, SIGTERM) != 0) return make_error(os_error_text(errno));
     }
     Reaper::instance().adopt(state_, Clock::now() + kill_grace);
     return {};
