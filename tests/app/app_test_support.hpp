@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
@@ -37,23 +38,13 @@ protected:
     void SetUp() override {
         root = folder_.path();
         data = root / "data";
-        for (const char* name : {"MORVANE_DATA_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "TZ", "PATH", "DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS"}) {
-            const char* old = std::getenv(name);
-            saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("MORVANE_DATA_DIR", data.c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "xdg-data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "xdg-config").c_str(), 1);
-        setenv("HOME", root.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        tzset();
+        // Tests change these directly; they come back at the end all the same.
+        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS"}) env.keep(name);
+        env.set("MORVANE_DATA_DIR", data.c_str());
+        env.set("XDG_DATA_HOME", (root / "xdg-data").c_str());
+        env.set("XDG_CONFIG_HOME", (root / "xdg-config").c_str());
+        env.set("HOME", root.c_str());
+        env.set("TZ", "UTC");
     }
 
     // An App loaded from the (temporary) data folder, without a window or a scheduler thread.
@@ -69,7 +60,7 @@ protected:
     std::filesystem::path root;
     std::filesystem::path data;
     std::atomic<int> repaints{0};
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    ScopedEnv env;
 };
 
 inline Provider provider(std::uint64_t id, std::string name) {

@@ -183,13 +183,13 @@ TEST(LocalDateTimeText, NamesStayEnglishUnderAnotherLocale) {
     if (std::system(cmd.c_str()) != 0) {
         GTEST_SKIP() << "no locale sources to build a German locale from";
     }
-    ::setenv("LOCPATH", dir.c_str(), 1);
+    test::ScopedEnv env;
+    env.set("LOCPATH", dir.c_str());
     const bool switched = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
     const LocalDateTime t = ldt("2025-05-02T20:00:00");
     const std::string long_form = format_local(t, "%A %d %B at %H:%M");
     const std::string short_form = format_local(t, "%a %d %b %-I:%M %p");
     std::setlocale(LC_TIME, "C");
-    ::unsetenv("LOCPATH");
     if (!switched) GTEST_SKIP() << "the German locale could not be loaded";
     EXPECT_EQ(long_form, "Friday 02 May at 20:00");
     EXPECT_EQ(short_form, "Fri 02 May 8:00 PM");

@@ -9,6 +9,7 @@
 
 #include "fake_xtream_server.hpp"
 #include "providers/xtream.hpp"
+#include "support/scoped_env.hpp"
 
 namespace morvane {
 namespace {
@@ -20,23 +21,9 @@ using testing::json_answer;
 // Account texts hold a local date; these tests pin the zone to UTC and put the caller's back.
 class XtreamClient : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
-        set_zone("UTC");
-    }
-    void TearDown() override {
-        if (saved_tz_) {
-            set_zone(saved_tz_->c_str());
-        } else {
-            unsetenv("TZ");
-            tzset();
-        }
-    }
-    static void set_zone(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    std::optional<std::string> saved_tz_;
+    void SetUp() override { set_zone("UTC"); }
+    void set_zone(const char* tz) { env_.set("TZ", tz); }
+    test::ScopedEnv env_;
 };
 
 TEST_F(XtreamClient, NormalizeServerUrl) {

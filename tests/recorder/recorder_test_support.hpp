@@ -15,6 +15,7 @@
 #include "model/timers.hpp"
 #include "platform/process.hpp"
 #include "recorder/recorder_shared.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
@@ -68,16 +69,13 @@ protected:
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "ready");
         saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("MORVANE_DATA_DIR", (dir_ / "data").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
-        setenv("HOME", (dir_ / "home").c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("PATH", bin().c_str(), 1);
-        for (const char* v : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) unsetenv(v);
-    }
-    void TearDown() override {
-        setenv("PATH", saved_path_.c_str(), 1);
+        env_.set("MORVANE_DATA_DIR", (dir_ / "data").c_str());
+        env_.set("XDG_DATA_HOME", (dir_ / "xdg-data").c_str());
+        env_.set("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str());
+        env_.set("HOME", (dir_ / "home").c_str());
+        env_.set("TZ", "UTC");
+        env_.set("PATH", bin().c_str());
+        for (const char* v : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) env_.set(v, nullptr);
     }
 
     fs::path dir() const { return dir_; }
@@ -139,6 +137,7 @@ protected:
 private:
     TempFolder folder_{"morvane-rec"};
     fs::path dir_ = folder_.path();
+    ScopedEnv env_;
     std::string saved_path_;
 };
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "support/scoped_env.hpp"
 #include "toolkit/window.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -194,8 +195,9 @@ TEST(Window, RepaintHandleIsSafeFromOtherThreadsAndAfterTheWindowIsGone) {
 }
 
 TEST(Window, NoDisplayIsAnErrorOnStandardError) {
-    setenv("DISPLAY", ":987654", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    morvane::test::ScopedEnv env;
+    env.set("DISPLAY", ":987654");
+    env.set("WAYLAND_DISPLAY", nullptr);
     bool created = false;
     testing::internal::CaptureStderr();
     const int code = tk::run_app({}, [&](const tk::RepaintHandle&) {

@@ -1,0 +1,54 @@
+#pragma once
+// Environment variables under a test's control: set, unset or only kept, and put back as they were
+// when the object goes. TZ changes take effect at once (tzset), both ways.
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace morvane::test {
+
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+            if (it->first == "TZ") tzset();
+        }
+    }
+
+    // Sets the variable, or with nullptr unsets it.
+    void set(const std::string& name, const char* value) {
+        keep(name);
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
+        if (name == "TZ") tzset();
+    }
+    // Leaves the variable as it is now, but puts this value back at the end whatever the test does.
+    void keep(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// TZ set for the life of the object.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) { env_.set("TZ", zone); }
+
+private:
+    ScopedEnv env_;
+};
+
+}  // namespace morvane::test
