@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/os_error.hpp"
 
@@ -28,6 +29,31 @@ void sync_folder(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return make_error(os_error_text(errno));
+    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > max_bytes)
+        return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+        if (n > 0) {
+            if (bytes.size() + n > max_bytes)
+                return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
+            bytes.append(buffer, n);
+        }
+        if (n < sizeof buffer) {
+            if (std::ferror(f.get())) return make_error(os_error_text(errno));
+            break;
+        }
+    }
+    return bytes;
+}
 
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_file) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0644);
@@ -72,11 +98,9 @@ Status keep_copy(const std::filesystem::path& original, const std::filesystem::p
         sync_folder(copy);
         return {};
     }
-    std::ifstream in(original, std::ios::binary);
-    if (!in) return errno_status();
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return errno_status();
-    if (auto st = write_file_synced(copy, bytes, true); !st) return st;
+    auto bytes = read_file(original);
+    if (!bytes) return make_error(bytes.error());
+    if (auto st = write_file_synced(copy, *bytes, true); !st) return st;
     sync_folder(copy);
     return {};
 }

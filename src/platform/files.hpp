@@ -1,11 +1,19 @@
 #pragma once
 // File writes that survive a crash: the bytes reach the disk before anything points at them.
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "common/result.hpp"
 
 namespace morvane {
+
+// The whole file. A file larger than max_bytes is refused ("the file passes the size limit of
+// {max_bytes} bytes") before or while it is read, so a huge file never fills memory.
+Result<std::string> read_file(const std::filesystem::path& path,
+                              std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
 
 // Creates or truncates path, writes all of bytes and flushes them to disk before closing.
 // New files get mode 0644 (less the umask); with private_file set the file is 0600 whether or not

@@ -1,48 +1,13 @@
 #include "providers/fetch.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string_view>
-#include <system_error>
-
 #include "common/address_mask.hpp"
 #include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
-#include "platform/os_error.hpp"
+#include "platform/files.hpp"
 #include "providers/gzip.hpp"
 #include "providers/http.hpp"
 
 namespace morvane {
-namespace {
-
-Result<std::string> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return make_error(os_error_text(errno));
-    std::string bytes;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > max_bytes)
-        return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        if (n > 0) {
-            if (bytes.size() + n > max_bytes)
-                return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
-            bytes.append(buffer, n);
-        }
-        if (n < sizeof buffer) {
-            if (std::ferror(f.get())) return make_error(os_error_text(errno));
-            break;
-        }
-    }
-    return bytes;
-}
-
-}  // namespace
 
 Result<std::string> fetch_source(const std::string& source, std::uint64_t seconds) {
     return fetch_source(source, seconds, kSourceByteLimit);
@@ -64,7 +29,7 @@ Result<std::string> fetch_source(const std::string& source, std::uint64_t second
         if (!response) return make_error("Download failed: " + response.error());
         bytes = std::move(response->body);
     } else {
-        auto read = read_whole_file(trimmed, max_bytes);
+        auto read = read_file(trimmed, max_bytes);
         // A mistyped scheme ("htp://user:pass@…") lands here as a path: never show its account.
         if (!read) return make_error("Could not read " + mask_stream_address(trimmed) + ": " + read.error());
         bytes = std::move(*read);

@@ -11,11 +11,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 
+#include "platform/files.hpp"
 #include "toolkit/fonts_internal.hpp"
 
 namespace morvane::toolkit {
@@ -131,12 +130,10 @@ std::optional<std::filesystem::path> fc_match(const char* family, int weight, bo
     return found;
 }
 
-std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.size() < 12) return std::nullopt;
-    return bytes;
+std::optional<std::vector<unsigned char>> read_font_file(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes || bytes->size() < 12) return std::nullopt;
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 // --- FreeType, for the wide glyphs ---
@@ -357,7 +354,7 @@ std::optional<std::filesystem::path> find_system_font(SystemFont which) {
 std::optional<std::vector<unsigned char>> read_system_font(SystemFont which) {
     auto path = find_system_font(which);
     if (!path) return std::nullopt;
-    return read_file(*path);
+    return read_font_file(*path);
 }
 
 FontSet default_font_set() {
