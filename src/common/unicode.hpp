@@ -19,4 +19,15 @@ bool is_blank(std::string_view utf8);
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
+// Reads the sequence at s[i] (i < s.size()) by its lead byte and continuation bytes alone, and
+// returns its length. A stray or cut-off byte reads as U+FFFD of length 1, so a caller can keep
+// or replace that one byte.
+std::size_t next_code_point(std::string_view s, std::size_t i, char32_t& cp);
+
 }  // namespace morvane

@@ -1,10 +1,9 @@
 #include "providers/xml_tokenizer.hpp"
 
-#include <unicode/utf8.h>
-
 #include <cstring>
 
 #include "common/ascii_text.hpp"
+#include "common/unicode.hpp"
 
 namespace morvane {
 namespace {
@@ -20,13 +19,6 @@ std::string_view trim_xml_space(std::string_view s) {
 
 bool starts_with(std::string_view s, std::size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    char buf[4];
-    std::int32_t len = 0;
-    U8_APPEND_UNSAFE(buf, len, static_cast<UChar32>(cp));
-    out.append(buf, static_cast<std::size_t>(len));
 }
 
 // One character reference body (between "&#" and ";"): decimal, or hexadecimal after "x".
@@ -53,43 +45,6 @@ bool read_char_ref(std::string_view body, std::uint32_t& cp) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {  // ASCII runs eight bytes at a time
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else return false;
-        if (n - i < len) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
 
 bool xml_unescape(std::string_view raw, std::string& out) {
     out.clear();

@@ -66,7 +66,4 @@ std::string xml_attr(const XmlTag& tag, std::string_view name);
 // The same into a buffer the caller reuses.
 void xml_attr_into(const XmlTag& tag, std::string_view name, std::string& out);
 
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace morvane

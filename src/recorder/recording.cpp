@@ -25,7 +25,7 @@ void take_line(std::string& line, LastErrorLine& tail, const std::string& stream
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // Lines that are not UTF-8 are passed over; the pipe is still drained, so FFmpeg never
     // writes into a closed pipe.
-    if (!is_blank(line) && to_valid_utf8(line) == line) {
+    if (!is_blank(line) && is_valid_utf8(line)) {
         std::string masked = mask_address_in(line, stream_url);
         std::lock_guard lock(tail.mutex);
         tail.text = std::move(masked);

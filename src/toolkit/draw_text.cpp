@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/unicode.hpp"
+
 namespace morvane::toolkit::detail {
 namespace {
 
@@ -22,12 +24,6 @@ std::uint64_t uv_key(float u0, float v0) {
     std::memcpy(&a, &u0, 4);
     std::memcpy(&b, &v0, 4);
     return (std::uint64_t(a) << 32) | b;
-}
-
-void append_utf8(std::string& out, unsigned c) {
-    char buf[5] = {};
-    ImTextCharToUtf8(buf, c);
-    out += buf;
 }
 
 struct Run {
@@ -109,7 +105,7 @@ std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
                 }
                 Run& r = runs.back();
                 r.text.append(static_cast<std::size_t>(blanks), ' ');
-                append_utf8(r.text, g.codepoint);
+                append_utf8(r.text, static_cast<char32_t>(g.codepoint));
                 r.min_x = std::min(r.min_x, qx0);
                 r.max_x = std::max(r.max_x, qx1);
                 r.max_y = std::max(r.max_y, pen_y + line_h);

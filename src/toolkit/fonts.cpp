@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "common/unicode.hpp"
 #include "platform/files.hpp"
 #include "toolkit/fonts_internal.hpp"
 
@@ -315,13 +316,6 @@ void bake() {
     s.dirty = false;
 }
 
-// Only characters of the basic plane are written here (stand-ins, U+FFFD).
-void append_utf8(std::string& out, char32_t c) {
-    char buf[5] = {};
-    ImTextCharToUtf8(buf, static_cast<unsigned>(c));
-    out += buf;
-}
-
 }  // namespace
 
 void FontSet::add_font(std::string name, std::vector<unsigned char> bytes) {
@@ -412,27 +406,16 @@ std::string drawable_text(std::string_view s) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        char32_t cp;
+        const std::size_t len = next_code_point(s, i, cp);
+        i += len;
         if (len == 1) {
-            out.push_back(s[i++]);
+            if (cp < 0x80) out.push_back(s[i - 1]);
+            else append_utf8(out, 0xFFFD);  // a stray byte
             continue;
         }
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-        char32_t cp = ok ? static_cast<char32_t>(c & (0x7F >> len)) : 0;
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            append_utf8(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        i += static_cast<std::size_t>(len);
         if (cp < 0x10000) {
-            out.append(s.substr(i - static_cast<std::size_t>(len), static_cast<std::size_t>(len)));
+            out.append(s.substr(i - len, len));
             continue;
         }
         auto wg =

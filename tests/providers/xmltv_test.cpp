@@ -1,6 +1,7 @@
 // XMLTV times, the tokenizer's attribute and entity rules, and the guide reader.
 #include <gtest/gtest.h>
 
+#include "common/unicode.hpp"
 #include "providers/fetch.hpp"
 #include "providers/xml_tokenizer.hpp"
 #include "providers/xmltv.hpp"
