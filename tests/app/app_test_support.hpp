@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,20 +14,11 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
-
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // A temporary folder set as the data folder, XDG folders and HOME, with TZ at UTC; everything is
 // put back and removed at the end of the test.
@@ -52,7 +41,7 @@ protected:
 
     // Makes the data folder impossible to create, so every save fails.
     void block_data_folder() {
-        write_text(root / "blocker", "not a folder");
+        write_file(root / "blocker", "not a folder");
         setenv("MORVANE_DATA_DIR", (root / "blocker" / "data").c_str(), 1);
     }
 

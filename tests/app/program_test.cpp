@@ -116,9 +116,9 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     }
   ]
 })";
-    test::write_text(data / "library.json", library);
-    test::write_text(data / "timers.json", timers);
-    test::write_text(data / "guide.json", "not json at all");
+    test::write_file(data / "library.json", library);
+    test::write_file(data / "timers.json", timers);
+    test::write_file(data / "guide.json", "not json at all");
     const auto before = std::filesystem::last_write_time(data / "library.json");
 
     const std::filesystem::path shot = root / "shots" / "main.PNG";
@@ -128,7 +128,7 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
 
-    const std::string bytes = test::read_text(shot);
+    const std::string bytes = test::read_file(shot);
     Result<toolkit::Image> image =
         toolkit::decode_image(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(image.ok()) << "no PNG at " << shot;
@@ -154,9 +154,9 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     EXPECT_EQ(pixel(17, 112), (std::vector<int>{0x16, 0x16, 0x16})) << "the buttons start 18 points in";
     EXPECT_EQ(pixel(18, 112), (std::vector<int>{150, 150, 150})) << "with their border";
 
-    EXPECT_EQ(test::read_text(data / "library.json"), library);
-    EXPECT_EQ(test::read_text(data / "timers.json"), timers);
-    EXPECT_EQ(test::read_text(data / "guide.json"), "not json at all");
+    EXPECT_EQ(test::read_file(data / "library.json"), library);
+    EXPECT_EQ(test::read_file(data / "timers.json"), timers);
+    EXPECT_EQ(test::read_file(data / "guide.json"), "not json at all");
     EXPECT_EQ(std::filesystem::last_write_time(data / "library.json"), before);
     std::vector<std::string> data_files;
     for (const auto& entry : std::filesystem::directory_iterator(data)) data_files.push_back(entry.path().filename());

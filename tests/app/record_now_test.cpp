@@ -33,7 +33,7 @@ protected:
         const std::filesystem::path bin = root / "bin";
         std::filesystem::create_directories(bin);
         const std::string args = (root / "ffmpeg-args").string();
-        test::write_text(bin / "ffmpeg", "#!/bin/sh\neval out=\\${$#}\n/usr/bin/head -c 1000 /dev/zero > \"$out\"\n"
+        test::write_file(bin / "ffmpeg", "#!/bin/sh\neval out=\\${$#}\n/usr/bin/head -c 1000 /dev/zero > \"$out\"\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + args + ".tmp\"\n"
                                          "/bin/mv \"" + args + ".tmp\" \"" + args + "\"\nexec /bin/sleep 60\n");
         chmod((bin / "ffmpeg").c_str(), 0755);
@@ -43,10 +43,7 @@ protected:
     std::vector<std::string> ffmpeg_args() const {
         const std::filesystem::path path = root / "ffmpeg-args";
         for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(5ms);
-        std::vector<std::string> lines;
-        std::istringstream in(test::read_text(path));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return test::read_lines(path);
     }
 
     // An App with one channel whose programme is on air, the record window open on it.

@@ -34,7 +34,7 @@ protected:
         const std::filesystem::path bin = root / "bin";
         std::filesystem::create_directories(bin);
         const std::filesystem::path stub = bin / "xdg-open";
-        test::write_text(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+        test::write_file(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                    (root / "args.tmp").string() + "\"\nmv \"" + (root / "args.tmp").string() +
                                    "\" \"" + (root / "args").string() + "\"\n");
         chmod(stub.c_str(), 0755);
@@ -44,7 +44,7 @@ protected:
 
     static std::string wait_for_file(const std::filesystem::path& path) {
         for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(10ms);
-        return test::read_text(path);
+        return test::read_file(path);
     }
 };
 

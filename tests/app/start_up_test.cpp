@@ -60,7 +60,7 @@ TEST_F(StartUp, TimerFormTakesTheOffsetInForceFiveMinutesLater) {
 
 TEST_F(StartUp, LengthZeroGivesTheFormOneMinuteButTheSettingsKeepZero) {
     std::filesystem::create_directories(data);
-    test::write_text(data / "settings.json", R"({"default_duration_minutes": 0})");
+    test::write_file(data / "settings.json", R"({"default_duration_minutes": 0})");
     App app = fresh_app();
     EXPECT_EQ(app.timer_form.minutes, 1u);
     EXPECT_EQ(app.settings_form.default_duration_minutes, 0u);

@@ -29,6 +29,7 @@
 #include "downloads/worker.hpp"
 #include "model/files_test_support.hpp"
 #include "recorder/recorder_shared.hpp"
+#include "support/files.hpp"
 
 namespace morvane::test {
 
@@ -43,15 +44,6 @@ public:
         env().set("TZ", "UTC");
     }
 };
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Bytes that show a misplaced or repeated chunk.
 inline std::string known_bytes(std::size_t n) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/local_time.hpp"
+#include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
@@ -32,8 +33,7 @@ public:
 
     void write(const std::filesystem::path& path, const std::string& bytes) const {
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
+        write_file(path, bytes);
     }
     static std::optional<std::string> read(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);

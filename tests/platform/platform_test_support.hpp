@@ -1,9 +1,9 @@
 #pragma once
 // A fresh folder per test with HOME and the XDG folders inside it; the old environment comes back.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
@@ -25,7 +25,7 @@ public:
     std::filesystem::path home() const { return root_ / "home"; }
     void write(const std::filesystem::path& p, const std::string& bytes) const {
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        write_file(p, bytes);
     }
 
 private:

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/files.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
@@ -60,13 +60,6 @@ inline std::string gzip_member(const std::string& text, int level = 6) {
     out.resize(libdeflate_gzip_compress(c, text.data(), text.size(), out.data(), out.size()));
     libdeflate_free_compressor(c);
     return out;
-}
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 inline std::string fixture(const std::string& relative) {

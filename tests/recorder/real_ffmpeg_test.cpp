@@ -64,7 +64,7 @@ protected:
                                   "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(stream_seconds), "-c:v",
                                   "mpeg2video", "-b:v", "600k", "-c:a", "mp2", "-f", "mpegts", source_.string()});
         ASSERT_EQ(made.status, 0) << made.err;
-        stream_ = read_text(source_);
+        stream_ = read_file(source_);
 
         server_.Get(R"(/live/(\w+)/(\w+)/1\.ts)", [this](const httplib::Request&, httplib::Response& res) {
             auto begun = std::chrono::steady_clock::now();

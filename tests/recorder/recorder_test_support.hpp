@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "model/timers.hpp"
 #include "platform/process.hpp"
 #include "recorder/recorder_shared.hpp"
+#include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_folder.hpp"
 
@@ -27,20 +27,6 @@ inline LocalDateTime local(int y, unsigned mo, unsigned d, int h, int mi, int s 
                            std::chrono::microseconds frac = {}) {
     using namespace std::chrono;
     return local_days(year{y} / month{mo} / day{d}) + hours(h) + minutes(mi) + seconds(s) + frac;
-}
-
-inline std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline std::vector<std::string> read_lines(const fs::path& p) {
-    std::vector<std::string> out;
-    std::ifstream in(p);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
 }
 
 inline std::string shell_quote(const std::string& s) {
