@@ -30,6 +30,7 @@
 #include "model/files_test_support.hpp"
 #include "recorder/recorder_shared.hpp"
 #include "support/files.hpp"
+#include "support/local_server.hpp"
 
 namespace morvane::test {
 
@@ -65,30 +66,6 @@ inline std::set<std::string> folder_names(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
     return names;
 }
-
-class LocalServer {
-public:
-    httplib::Server server;
-    // Runs before the server stops: opens the gates its handlers may be waiting at.
-    std::function<void()> before_stop;
-
-    // Routes are added before start().
-    void start() {
-        port_ = server.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LocalServer() {
-        if (before_stop) before_stop();
-        server.stop();
-        if (thread_.joinable()) thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    int port_ = 0;
-    std::thread thread_;
-};
 
 // Answers every connection with the same hand-written bytes and closes it: for headers that
 // a regular server library would not send. A holding server keeps the connection open after

@@ -5,7 +5,6 @@
 #include <httplib.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -15,11 +14,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "model/library.hpp"
+#include "support/local_server.hpp"
 
 namespace morvane::testing {
 
@@ -108,7 +107,7 @@ public:
         }
         guide_ = fake_answer(200, kSmallGuide, "application/xml");
 
-        server_.Get(prefix_ + "/player_api.php", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(prefix_ + "/player_api.php", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             const std::string action = req.get_param_value("action");
             std::lock_guard lock(mutex_);
@@ -119,33 +118,25 @@ public:
             auto it = answers_.find(action);
             send(res, it != answers_.end() ? it->second : fake_answer(404, "not found", "text/plain"));
         });
-        server_.Get(prefix_ + "/xmltv.php", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(prefix_ + "/xmltv.php", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             std::lock_guard lock(mutex_);
             send(res, guide_);
         });
-        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             std::lock_guard lock(mutex_);
             auto it = paths_.find(req.path);
             send(res, it != paths_.end() ? it->second : fake_answer(404, "not found", "text/plain"));
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    ~FakeXtreamServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        http_.start();
     }
 
     FakeXtreamServer(const FakeXtreamServer&) = delete;
     FakeXtreamServer& operator=(const FakeXtreamServer&) = delete;
 
-    int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return http_.port(); }
+    std::string origin() const { return http_.origin(); }
     // The server address a provider would hold: origin and prefix.
     std::string base_url() const { return origin() + prefix_; }
 
@@ -230,15 +221,13 @@ private:
     }
 
     std::string prefix_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, FakeAnswer> answers_;
     std::map<std::string, FakeAnswer> series_info_;
     std::map<std::string, FakeAnswer> paths_;
     FakeAnswer guide_;
     std::vector<RecordedRequest> requests_;
+    test::LocalServer http_;  // last: it stops before the answers its handlers read go
 };
 
 }  // namespace morvane::testing

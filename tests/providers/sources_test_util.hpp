@@ -1,44 +1,17 @@
 #pragma once
 // Helpers shared by the source, playlist and guide tests: a local HTTP server on a port chosen at
 // run time, a fresh temporary folder per test, gzip members and fixture files.
-#include <httplib.h>
 #include <libdeflate.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/files.hpp"
+#include "support/local_server.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
-
-class LocalServer {
-public:
-    httplib::Server server;
-
-    // Routes are added before start().
-    void start() {
-        port_ = server.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LocalServer() {
-        server.stop();
-        if (thread_.joinable()) thread_.join();
-    }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    int port_ = 0;
-    std::thread thread_;
-};
 
 class TempDir {
 public:

@@ -8,6 +8,7 @@
 #include "recorder/recording.hpp"
 #include "recorder/scheduler.hpp"
 #include "recorder_test_support.hpp"
+#include "support/local_server.hpp"
 
 namespace morvane {
 namespace {
@@ -66,7 +67,7 @@ protected:
         ASSERT_EQ(made.status, 0) << made.err;
         stream_ = read_file(source_);
 
-        server_.Get(R"(/live/(\w+)/(\w+)/1\.ts)", [this](const httplib::Request&, httplib::Response& res) {
+        server_.server.Get(R"(/live/(\w+)/(\w+)/1\.ts)", [this](const httplib::Request&, httplib::Response& res) {
             auto begun = std::chrono::steady_clock::now();
             res.set_chunked_content_provider("video/mp2t", [this, begun](std::size_t offset, httplib::DataSink& sink) {
                 const double rate = static_cast<double>(stream_.size()) / stream_seconds;
@@ -87,22 +88,17 @@ protected:
                 }
             });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
+        server_.start();
     }
     void TearDown() override {
         {
             std::lock_guard lock(shared_.mutex);
             stop_all_recordings(shared_.recordings);
         }
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
         RecorderTest::TearDown();
     }
 
-    std::string address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string address(const std::string& path) const { return server_.url(path); }
 
     double duration_of(const fs::path& file) {
         auto r = run(ffprobe_, {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file.string()});
@@ -117,9 +113,7 @@ protected:
     RecorderShared shared_;
     fs::path ffmpeg_, ffprobe_, source_;
     std::string stream_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    LocalServer server_;  // last: it stops before the stream it serves goes
 };
 
 TEST_F(RealFfmpeg, TimedRecordingHasAboutThePlannedLength) {
