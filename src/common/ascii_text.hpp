@@ -20,6 +20,15 @@ inline std::string ascii_lowered(std::string_view s) {
     return out;
 }
 
+// Space, tab, CR and LF: the white space of XML, JSON and HTTP (no vertical tab or form feed).
+constexpr bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+constexpr std::string_view trim_ascii_space(std::string_view s) {
+    while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 // s begins with prefix, letters compared without regard to ASCII case.
 constexpr bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/ascii_text.hpp"
+
 namespace morvane::json {
 namespace {
 
@@ -13,9 +15,7 @@ constexpr int kMaxSkipDepth = 256;
 
 std::string_view token(JsonValue& v) {
     std::string_view t = v.raw_json_token();
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) {
-        t.remove_suffix(1);
-    }
+    while (!t.empty() && is_ascii_space(t.back())) t.remove_suffix(1);
     return t;
 }
 

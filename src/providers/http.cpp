@@ -13,14 +13,6 @@ namespace {
 
 std::once_flag g_curl_once;
 
-std::string_view trim_http_space(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // State of one transfer, reached from libcurl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
@@ -61,8 +53,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0) {
-        t.response.headers.emplace_back(std::string(trim_http_space(line.substr(0, colon))),
-                                        std::string(trim_http_space(line.substr(colon + 1))));
+        t.response.headers.emplace_back(std::string(trim_ascii_space(line.substr(0, colon))),
+                                        std::string(trim_ascii_space(line.substr(colon + 1))));
     }
     return size * count;
 }

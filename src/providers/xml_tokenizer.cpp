@@ -8,15 +8,6 @@
 namespace morvane {
 namespace {
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim_xml_space(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && is_xml_space(s[b])) ++b;
-    while (e > b && is_xml_space(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 bool starts_with(std::string_view s, std::size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
@@ -85,19 +76,19 @@ void xml_attr_into(const XmlTag& tag, std::string_view name, std::string& out) {
     std::size_t i = 0;
     const std::size_t n = a.size();
     while (i < n) {
-        while (i < n && is_xml_space(a[i])) ++i;
+        while (i < n && is_ascii_space(a[i])) ++i;
         if (i >= n) break;
         const std::size_t name_begin = i;
-        while (i < n && !is_xml_space(a[i]) && a[i] != '=') ++i;
+        while (i < n && !is_ascii_space(a[i]) && a[i] != '=') ++i;
         const std::string_view attr_name = a.substr(name_begin, i - name_begin);
-        while (i < n && is_xml_space(a[i])) ++i;
+        while (i < n && is_ascii_space(a[i])) ++i;
         if (i >= n || a[i] != '=') continue;  // a name without a value: the next word starts anew
         ++i;
-        while (i < n && is_xml_space(a[i])) ++i;
+        while (i < n && is_ascii_space(a[i])) ++i;
         if (i >= n) break;
         const char quote = a[i];
         if (quote != '"' && quote != '\'') {  // unquoted value: skipped with it
-            while (i < n && !is_xml_space(a[i])) ++i;
+            while (i < n && !is_ascii_space(a[i])) ++i;
             continue;
         }
         const std::size_t close = a.find(quote, i + 1);
@@ -136,7 +127,7 @@ XmlEvent XmlTokenizer::next() {
         }
         const void* lt = std::memchr(doc_.data() + pos_, '<', doc_.size() - pos_);
         const std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data()) : doc_.size();
-        text_ = trim_xml_space(doc_.substr(pos_, end - pos_));
+        text_ = trim_ascii_space(doc_.substr(pos_, end - pos_));
         pos_ = end;
         if (!text_.empty()) return XmlEvent::Text;
     }
@@ -195,7 +186,7 @@ XmlEvent XmlTokenizer::read_end_tag() {
     const std::size_t close = doc_.find('>', pos_ + 2);
     if (close == std::string_view::npos) return fail("input ends inside an end tag");
     std::string_view name = doc_.substr(pos_ + 2, close - pos_ - 2);
-    while (!name.empty() && is_xml_space(name.back())) name.remove_suffix(1);
+    while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
     if (open_.empty()) return fail("end tag </" + std::string(name) + "> with no open element");
     if (open_.back() != name)
         return fail("end tag </" + std::string(name) + "> does not close <" + std::string(open_.back()) + ">");
@@ -233,7 +224,7 @@ XmlEvent XmlTokenizer::read_start_tag() {
     const bool empty = !inner.empty() && inner.back() == '/';
     if (empty) inner.remove_suffix(1);
     std::size_t name_end = 0;
-    while (name_end < inner.size() && !is_xml_space(inner[name_end])) ++name_end;
+    while (name_end < inner.size() && !is_ascii_space(inner[name_end])) ++name_end;
     if (name_end == 0) return fail("tag without a name");
     tag_ = XmlTag{inner.substr(0, name_end), inner.substr(name_end)};
     pos_ = i + 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/ascii_text.hpp"
 #include "toolkit/draw_text.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/fonts_internal.hpp"
@@ -42,7 +43,7 @@ std::string normalized(std::string_view label) {
     std::string drawable = drawable_text(label);
     std::string out;
     for (char c : drawable)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+        if (!is_ascii_space(c)) out.push_back(c);
     return out;
 }
 
