@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "downloads/worker.hpp"
 #include "model/settings_io.hpp"
@@ -57,10 +58,9 @@ DownloadKind download_kind(std::string_view url) {
     if (ext.empty() || ext.size() > 5) return {"mp4", false};
     std::string lower;
     for (char c : ext) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (!digit && !upper && !(c >= 'a' && c <= 'z')) return {"mp4", false};
-        lower += upper ? static_cast<char>(c - 'A' + 'a') : c;
+        const char l = ascii_lower(c);
+        if (!(l >= '0' && l <= '9') && !(l >= 'a' && l <= 'z')) return {"mp4", false};
+        lower += l;
     }
     if (lower == "m3u8") return {"mp4", true};
     return {lower, false};

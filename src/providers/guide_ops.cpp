@@ -8,6 +8,7 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "model/orders.hpp"
 
@@ -86,8 +87,8 @@ std::string normalize_channel_name(std::string_view name) {
         const std::uint8_t b = s[i];
         if (b < 0x80) {  // ASCII: letters and digits are the only kept classes
             ++i;
-            if (b >= 'A' && b <= 'Z') out.push_back(static_cast<char>(b + 32));
-            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) out.push_back(static_cast<char>(b));
+            const char l = ascii_lower(static_cast<char>(b));
+            if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) out.push_back(l);
             continue;
         }
         UChar32 c;
