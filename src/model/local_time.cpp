@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/calendar_names.hpp"
 #include "common/unicode.hpp"
 #include "platform/local_zone.hpp"
 
@@ -272,10 +273,6 @@ std::int64_t unix_from_local(LocalDateTime t) {
 }
 
 namespace {
-
-constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
 
 // The names that strftime takes from the C library's locale, written in English here so that the
 // texts stay English whatever locale the process runs in; strftime is left only the numbers.

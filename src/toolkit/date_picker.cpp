@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/calendar_names.hpp"
 #include "toolkit/fonts.hpp"
 
 namespace morvane::toolkit {
@@ -12,8 +13,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kWeekdays[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
 
 year_month_day today() {
@@ -61,7 +60,7 @@ bool date_picker_button(const char* id, year_month_day& date) {
         const year_month ym = from_index(view);
         ImGui::SameLine();
         char title[48];
-        std::snprintf(title, sizeof title, "%s %d", kMonths[static_cast<unsigned>(ym.month()) - 1],
+        std::snprintf(title, sizeof title, "%s %d", kMonthNames[static_cast<unsigned>(ym.month()) - 1],
                       static_cast<int>(ym.year()));
         const float title_w = ImGui::CalcTextSize("September 0000").x;
         const float x = ImGui::GetCursorPosX();
