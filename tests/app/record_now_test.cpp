@@ -2,7 +2,6 @@
 // the recording starts under the chosen length with the programme on air as its title, the texts
 // and notification report it, the close guard holds while it runs and "Stop and close" ends it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "model/local_time.hpp"
 #include "platform/process.hpp"
 #include "providers/guide_ops.hpp"
+#include "support/stub_program.hpp"
 
 namespace morvane {
 namespace {
@@ -32,11 +32,8 @@ protected:
     void install_ffmpeg_stub() {
         const std::filesystem::path bin = root / "bin";
         std::filesystem::create_directories(bin);
-        const std::string args = (root / "ffmpeg-args").string();
-        test::write_file(bin / "ffmpeg", "#!/bin/sh\neval out=\\${$#}\n/usr/bin/head -c 1000 /dev/zero > \"$out\"\n"
-                                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + args + ".tmp\"\n"
-                                         "/bin/mv \"" + args + ".tmp\" \"" + args + "\"\nexec /bin/sleep 60\n");
-        chmod((bin / "ffmpeg").c_str(), 0755);
+        test::write_script(bin / "ffmpeg", "eval out=\\${$#}\n/usr/bin/head -c 1000 /dev/zero > \"$out\"\n" +
+                                               test::list_arguments_to(root / "ffmpeg-args") + "exec /bin/sleep 60\n");
         setenv("PATH", bin.c_str(), 1);
     }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "model/local_time.hpp"
 #include "model/settings_io.hpp"
 #include "platform/url_handler.hpp"
+#include "support/stub_program.hpp"
 
 namespace morvane {
 namespace {
@@ -34,10 +34,7 @@ protected:
         const std::filesystem::path bin = root / "bin";
         std::filesystem::create_directories(bin);
         const std::filesystem::path stub = bin / "xdg-open";
-        test::write_file(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                   (root / "args.tmp").string() + "\"\nmv \"" + (root / "args.tmp").string() +
-                                   "\" \"" + (root / "args").string() + "\"\n");
-        chmod(stub.c_str(), 0755);
+        test::write_script(stub, test::list_arguments_to(root / "args"));
         setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
         return root / "args";
     }

@@ -5,6 +5,7 @@
 #include "download_test_support.hpp"
 #include "platform/process.hpp"
 #include "recorder/ffmpeg.hpp"
+#include "support/stub_program.hpp"
 
 namespace morvane {
 namespace {
@@ -121,10 +122,7 @@ protected:
     void install(const std::string& script) {
         const fs::path dir = b.home.root() / "bin";
         fs::create_directories(dir);
-        if (!script.empty()) {
-            test::write_file(dir / "ffmpeg", "#!/bin/sh\n" + script);
-            fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
-        }
+        if (!script.empty()) test::write_script(dir / "ffmpeg", script);
         b.home.env().set("PATH", dir.c_str());
     }
     DownloadBench b;

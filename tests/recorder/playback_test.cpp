@@ -12,8 +12,7 @@ protected:
     // A stub player that writes its arguments, one a line, to `out`.
     fs::path make_player(const fs::path& path, const fs::path& out) {
         fs::create_directories(path.parent_path());
-        write_script(path, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + shell_quote(out.string() + ".tmp") +
-                               "\n/bin/mv " + shell_quote(out.string() + ".tmp") + " " + shell_quote(out.string()) + "\n");
+        write_script(path, list_arguments_to(out));
         return path;
     }
     static std::vector<std::string> wait_for_args(const fs::path& out) {

@@ -16,6 +16,7 @@
 #include "recorder/recorder_shared.hpp"
 #include "support/files.hpp"
 #include "support/scoped_env.hpp"
+#include "support/stub_program.hpp"
 #include "support/temp_folder.hpp"
 
 namespace morvane::test {
@@ -27,15 +28,6 @@ inline LocalDateTime local(int y, unsigned mo, unsigned d, int h, int mi, int s 
                            std::chrono::microseconds frac = {}) {
     using namespace std::chrono;
     return local_days(year{y} / month{mo} / day{d}) + hours(h) + minutes(mi) + seconds(s) + frac;
-}
-
-inline std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
 }
 
 // What a stub FFmpeg does: record its arguments, write bytes to its last argument, print error
@@ -71,19 +63,12 @@ protected:
     fs::path ready_dir() const { return dir_ / "ready"; }
     void use_system_path() { setenv("PATH", saved_path_.c_str(), 1); }
 
-    static void write_script(const fs::path& p, const std::string& body) {
-        std::ofstream(p) << "#!/bin/sh\n" << body;
-        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-    }
-
     void write_ffmpeg(const StubFfmpeg& s) {
-        // The argument file appears whole (written aside, then moved), so a reader never sees half.
-        const std::string args = shell_quote(args_file().string()), aside = args + ".$$";
         std::string body = "eval out=\\${$#}\n";
         if (s.bytes > 0) body += "/usr/bin/head -c " + std::to_string(s.bytes) + " /dev/zero > \"$out\"\n";
         for (auto& l : s.error_lines) body += "printf '%s\\n' " + shell_quote(l) + " >&2\n";
         // Last before waiting: once the file is there, the bytes and lines are out.
-        body += "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + aside + "\n/bin/mv " + aside + " " + args + "\n";
+        body += list_arguments_to(args_file());
         body += ": > " + shell_quote(ready_dir().string()) + "/$$\n";
         if (s.seconds > 0) body += "/bin/sleep " + std::to_string(s.seconds) + " </dev/null >/dev/null 2>&1\n";
         body += "exit " + std::to_string(s.exit_code) + "\n";
