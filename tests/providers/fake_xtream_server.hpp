@@ -3,7 +3,6 @@
 // player_api.php by action, xmltv.php, under an optional path prefix. Every request is recorded so a
 // test can check what was asked (raw query, user agent, accepted encodings).
 #include <httplib.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "model/library.hpp"
+#include "support/gzip.hpp"
 #include "support/local_server.hpp"
 
 namespace morvane::testing {
@@ -45,23 +45,6 @@ struct RecordedRequest {
         return it == params.end() ? std::string() : it->second;
     }
 };
-
-inline std::string gzip_bytes(std::string_view data) {
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("deflateInit2");
-    }
-    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
-    return out;
-}
 
 inline std::string read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -214,7 +197,7 @@ private:
                                      });
         } else if (answer.gzip) {
             res.set_header("Content-Encoding", "gzip");
-            res.set_content(gzip_bytes(answer.body), answer.content_type.c_str());
+            res.set_content(test::gzip_member(answer.body), answer.content_type.c_str());
         } else {
             res.set_content(answer.body, answer.content_type.c_str());
         }

@@ -1,13 +1,12 @@
 #pragma once
 // Helpers shared by the source, playlist and guide tests: a local HTTP server on a port chosen at
 // run time, a fresh temporary folder per test, gzip members and fixture files.
-#include <libdeflate.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/files.hpp"
+#include "support/gzip.hpp"
 #include "support/local_server.hpp"
 #include "support/temp_folder.hpp"
 
@@ -25,15 +24,6 @@ public:
 private:
     TempFolder folder_{"morvane-sources"};
 };
-
-// One gzip member holding text.
-inline std::string gzip_member(const std::string& text, int level = 6) {
-    auto* c = libdeflate_alloc_compressor(level);
-    std::string out(libdeflate_gzip_compress_bound(c, text.size()), '\0');
-    out.resize(libdeflate_gzip_compress(c, text.data(), text.size(), out.data(), out.size()));
-    libdeflate_free_compressor(c);
-    return out;
-}
 
 inline std::string fixture(const std::string& relative) {
     return read_file(std::filesystem::path(MORVANE_FIXTURES_DIR) / relative);

@@ -245,7 +245,7 @@ TEST(XtreamCatalogue, LoginFailureEndsTheImport) {
 
 TEST(XtreamCatalogue, GuideFromTheProvidersOwnAddressGzipped) {
     FakeXtreamServer server;
-    auto gz = fake_answer(200, testing::gzip_bytes(FakeXtreamServer::kSmallGuide), "application/octet-stream");
+    auto gz = fake_answer(200, test::gzip_member(FakeXtreamServer::kSmallGuide), "application/octet-stream");
     server.set_path("/epg/guide.xml.gz", gz);
     Provider provider = provider_for(server.base_url());
     provider.epg_url = " " + server.origin() + "/epg/guide.xml.gz ";

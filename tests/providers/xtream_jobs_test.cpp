@@ -90,7 +90,7 @@ TEST_F(XtreamJobs, GuideImport) {
     ASSERT_TRUE(std::get<job::GuideImported>(fetched).result.ok());
     EXPECT_EQ(std::get<job::GuideImported>(fetched).result->programmes.count("one.tv"), 1u);
 
-    const auto file = write("guide.xml.gz", testing::gzip_bytes(FakeXtreamServer::kSmallGuide));
+    const auto file = write("guide.xml.gz", test::gzip_member(FakeXtreamServer::kSmallGuide));
     JobResult from_file = import_guide_job("  " + file.string() + " ")();
     ASSERT_TRUE(std::get<job::GuideImported>(from_file).result.ok()) << std::get<job::GuideImported>(from_file).result.error();
 
