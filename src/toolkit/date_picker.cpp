@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/calendar_names.hpp"
+#include "platform/local_zone.hpp"
 #include "toolkit/fonts.hpp"
 
 namespace morvane::toolkit {
@@ -16,9 +17,8 @@ using namespace std::chrono;
 constexpr const char* kWeekdays[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
 
 year_month_day today() {
-    const auto now = system_clock::to_time_t(system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const auto now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const std::tm tm = local_fields_of_unix(now).value_or(std::tm{});
     return year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
            day{static_cast<unsigned>(tm.tm_mday)};
 }
