@@ -35,19 +35,13 @@ void append_lower(std::string& out, UChar32 c) {
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = u_strToLower(lowered, 8, in, in_len, "", &err);
     if (U_FAILURE(err)) {
-        char buf[4];
-        int32_t len = 0;
-        U8_APPEND_UNSAFE(buf, len, c);
-        out.append(buf, static_cast<std::size_t>(len));
+        append_utf8(out, static_cast<char32_t>(c));
         return;
     }
     for (int32_t i = 0; i < n;) {
         UChar32 d;
         U16_NEXT_UNSAFE(lowered, i, d);
-        char buf[4];
-        int32_t len = 0;
-        U8_APPEND_UNSAFE(buf, len, d);
-        out.append(buf, static_cast<std::size_t>(len));
+        append_utf8(out, static_cast<char32_t>(d));
     }
 }
 
