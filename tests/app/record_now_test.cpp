@@ -14,6 +14,7 @@
 #include "platform/process.hpp"
 #include "providers/guide_ops.hpp"
 #include "support/stub_program.hpp"
+#include "support/wait.hpp"
 
 namespace morvane {
 namespace {
@@ -39,7 +40,7 @@ protected:
 
     std::vector<std::string> ffmpeg_args() const {
         const std::filesystem::path path = root / "ffmpeg-args";
-        for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(5ms);
+        test::wait_until([&] { return std::filesystem::exists(path); }, 10s);
         return test::read_lines(path);
     }
 

@@ -14,6 +14,7 @@
 #include "model/settings_io.hpp"
 #include "platform/url_handler.hpp"
 #include "support/stub_program.hpp"
+#include "support/wait.hpp"
 
 namespace morvane {
 namespace {
@@ -24,7 +25,7 @@ class Router : public test::TempHome {
 protected:
     // Waits until a background job's result has arrived, then applies it.
     void wait_and_drain(App& app) {
-        for (int i = 0; i < 500 && repaints == 0; ++i) std::this_thread::sleep_for(10ms);
+        test::wait_until([&] { return repaints > 0; }, 5s);
         ASSERT_GT(repaints, 0) << "the job thread asks for a repaint after sending";
         drain_job_results(app);
     }
@@ -40,7 +41,7 @@ protected:
     }
 
     static std::string wait_for_file(const std::filesystem::path& path) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(10ms);
+        test::wait_until([&] { return std::filesystem::exists(path); }, 10s);
         return test::read_file(path);
     }
 };
@@ -178,7 +179,7 @@ TEST_F(Router, FirstResultOfAnyKindClearsTheSharedBusyText) {
     App app = fresh_app();
     start_job(app, PendingJob{"Importing…", [] { return JobResult{job::LoginTested{std::string("first")}}; }});
     app.job_tx.send(job::EpisodesLoaded{4, std::vector<Episode>(2)});
-    for (int i = 0; i < 500 && repaints == 0; ++i) std::this_thread::sleep_for(10ms);
+    test::wait_until([&] { return repaints > 0; }, 5s);
     app.busy = "Loading episodes…";  // a second start replaced the text
     auto first = app.job_rx.try_receive();
     ASSERT_TRUE(first);

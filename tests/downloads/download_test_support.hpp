@@ -31,6 +31,7 @@
 #include "recorder/recorder_shared.hpp"
 #include "support/files.hpp"
 #include "support/local_server.hpp"
+#include "support/wait.hpp"
 
 namespace morvane::test {
 
@@ -154,16 +155,6 @@ private:
 };
 
 // Polls until the row has left Running; gives up after a minute.
-template <typename Pred>
-bool wait_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 inline DownloadStatus wait_for_end(const DownloadEntry& entry) {
     wait_until([&] { return !download_status(entry).running(); });
     return download_status(entry);

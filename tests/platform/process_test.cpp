@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/temp_folder.hpp"
+#include "support/wait.hpp"
 
 namespace morvane {
 namespace {
@@ -148,8 +149,7 @@ TEST(Process, ChildrenNobodyWaitsForAreReaped) {
         auto p = start_ok("/bin/true", {});
     }
     ASSERT_TRUE(spawn_detached("/bin/true", {}).ok());
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (children_named("true") > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    test::wait_until([] { return children_named("true") == 0; }, 10s);
     EXPECT_EQ(children_named("true"), 0);
 }
 

@@ -16,8 +16,7 @@ protected:
         return path;
     }
     static std::vector<std::string> wait_for_args(const fs::path& out) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        wait_until([&] { return fs::exists(out); }, 10s);
         return read_lines(out);
     }
     std::string play(const std::string& player_path, const std::string& url, const std::string& title) {

@@ -178,10 +178,10 @@ TEST_F(RealFfmpeg, StoppingEarlyKeepsWhatWasRecorded) {
         ASSERT_TRUE(r.ok()) << r.error();
         path = *r;
     }
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline && (fs::file_size(path, ec) < 50000 || ec))
-        std::this_thread::sleep_for(50ms);
+    wait_until([&] {
+        std::error_code ec;
+        return fs::file_size(path, ec) >= 50000 && !ec;
+    }, 30s);
     {
         std::lock_guard lock(shared_.mutex);
         ASSERT_TRUE(stop_channel_recording(shared_.recordings, 1));

@@ -18,6 +18,7 @@
 #include "support/scoped_env.hpp"
 #include "support/stub_program.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait.hpp"
 
 namespace morvane::test {
 
@@ -82,8 +83,7 @@ protected:
             auto n = std::distance(fs::directory_iterator(ready_dir(), ec), fs::directory_iterator());
             return ec ? 0 : static_cast<int>(n);
         };
-        auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (count() < runs && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        wait_until([&] { return count() >= runs; }, 20s);
     }
     void reset_ready() const {
         fs::remove_all(ready_dir());
