@@ -8,6 +8,7 @@
 
 #include "app_test_support.hpp"
 #include "platform/process.hpp"
+#include "support/process_output.hpp"
 #include "toolkit/image.hpp"
 
 namespace morvane {
@@ -17,16 +18,7 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path program = MORVANE_BINARY_DIR "/morvane";
 
-std::string read_all(InputPipe pipe) {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-        Result<std::size_t> got = pipe.read_some(buffer);
-        if (!got || *got == 0) break;
-        text.append(buffer, *got);
-    }
-    return text;
-}
+using test::read_all;
 
 // A private X server on a free display (Xvfb picks it and tells its number), or the one the
 // test run already has.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/process_output.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait.hpp"
 
@@ -21,15 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_all(InputPipe& pipe) {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        auto got = pipe.read_some(buf);
-        if (!got || *got == 0) return out;
-        out.append(buf, *got);
-    }
-}
+using test::read_all;
 
 std::shared_ptr<Process> start_ok(const fs::path& program, const std::vector<std::string>& args, StdStreams s = {}) {
     auto p = Process::start(program, args, s);

@@ -9,6 +9,7 @@
 #include "recorder/scheduler.hpp"
 #include "recorder_test_support.hpp"
 #include "support/local_server.hpp"
+#include "support/process_output.hpp"
 
 namespace morvane {
 namespace {
@@ -30,20 +31,8 @@ RunResult run(const fs::path& program, const std::vector<std::string>& args) {
         r.err = p.error();
         return r;
     }
-    std::thread err_reader([&] {
-        auto pipe = (*p)->take_stderr();
-        char buf[4096];
-        while (auto got = pipe.read_some(buf)) {
-            if (*got == 0) break;
-            r.err.append(buf, *got);
-        }
-    });
-    auto out = (*p)->take_stdout();
-    char buf[4096];
-    while (auto got = out.read_some(buf)) {
-        if (*got == 0) break;
-        r.out.append(buf, *got);
-    }
+    std::thread err_reader([&] { r.err = read_all((*p)->take_stderr()); });
+    r.out = read_all((*p)->take_stdout());
     err_reader.join();
     auto st = (*p)->wait(std::chrono::milliseconds(120000));
     r.status = st ? *st : -1;
