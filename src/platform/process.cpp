@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -353,6 +354,16 @@ bool is_executable_file(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::filesystem::path> find_on_path(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    for (const auto& folder : split_search_path(path)) {
+        std::filesystem::path candidate = folder / name;
+        if (is_executable_file(candidate)) return candidate;
+    }
+    return std::nullopt;
 }
 
 }  // namespace morvane

@@ -94,4 +94,8 @@ std::vector<std::filesystem::path> split_search_path(std::string_view value);
 // An existing regular file (symlinks followed) that the user may execute.
 bool is_executable_file(const std::filesystem::path& path);
 
+// The first executable file named `name` in the folders of PATH (empty entries mean the current
+// folder); nothing when there is none.
+std::optional<std::filesystem::path> find_on_path(std::string_view name);
+
 }  // namespace morvane

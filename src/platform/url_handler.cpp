@@ -1,6 +1,5 @@
 #include "platform/url_handler.hpp"
 
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -16,21 +15,6 @@ Status open_with_handler(const std::string& argument) {
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> find_on_path(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest(path);
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        const std::filesystem::path candidate =
-            std::filesystem::path(folder.empty() ? std::string_view(".") : folder) / name;
-        if (is_executable_file(candidate)) return candidate;
-        if (colon == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(colon + 1);
-    }
-}
 
 Status open_url(const std::string& address) { return open_with_handler(address); }
 

@@ -20,9 +20,7 @@ bool regular_file_exists(const fs::path& p) {
 }  // namespace
 
 std::optional<fs::path> find_vlc() {
-    if (const char* path = std::getenv("PATH"))
-        for (const auto& dir : split_search_path(path))
-            if (is_executable_file(dir / "vlc")) return dir / "vlc";
+    if (auto on_path = find_on_path("vlc")) return on_path;
     for (const char* var : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
         if (const char* base = std::getenv(var)) {
             fs::path candidate = fs::path(base) / "VideoLAN" / "VLC" / "vlc.exe";
