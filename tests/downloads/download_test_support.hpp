@@ -27,8 +27,8 @@
 
 #include "downloads/download.hpp"
 #include "downloads/worker.hpp"
-#include "model/files_test_support.hpp"
 #include "recorder/recorder_shared.hpp"
+#include "support/data_folder.hpp"
 #include "support/files.hpp"
 #include "support/local_server.hpp"
 #include "support/wait.hpp"
@@ -37,7 +37,7 @@ namespace morvane::test {
 
 namespace fs = std::filesystem;
 
-// The model tests' fresh folder (data folder, home and XDG folders inside it), with a Videos
+// The shared fresh folder (data folder, home and XDG folders inside it), with a Videos
 // folder for the default download folder and a fixed zone.
 class TempHome : public DataFolderTest {
 public:
