@@ -29,6 +29,7 @@ TEST_F(RecorderConcurrency, SchedulerThreadBesideTheUi) {
     auto shared = std::make_shared<RecorderShared>();
     shared->settings.recording_folder = (dir() / "rec").string();
     auto repaints = std::make_shared<std::atomic<int>>(0);
+    keep_environment_until_exit();
     start_scheduler(shared, [repaints] { repaints->fetch_add(1); });
 
     std::mt19937 rng(7);

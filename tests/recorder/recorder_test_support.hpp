@@ -58,6 +58,9 @@ protected:
     }
 
     fs::path dir() const { return dir_; }
+    // The scheduler thread never ends and reads TZ on every pass: leave the environment as the
+    // test set it until the process exits.
+    void keep_environment_until_exit() { env_.release(); }
     fs::path bin() const { return dir_ / "bin"; }
     fs::path args_file() const { return dir_ / "ffmpeg-args.txt"; }
     // One empty file per stub run that has written its bytes and lines.

@@ -38,6 +38,10 @@ public:
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
 
+    // Puts nothing back at the end: for a thread that outlives the test and reads the
+    // environment until the process exits (a change under it would be a data race).
+    void release() { saved_.clear(); }
+
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
