@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/jobs.hpp"
+#include "app/name_cache.hpp"
 #include "app/page.hpp"
 #include "app/page_state.hpp"
 #include "downloads/download.hpp"
@@ -49,6 +50,8 @@ struct App {
     std::map<std::uint64_t, std::vector<Episode>> episodes;  // by library series id
     // Providers deleted during this run: a refresh result that arrives for one is dropped.
     std::set<std::uint64_t> deleted_provider_ids;
+    // Lowered names and id positions of the library's lists, rebuilt when the generation changes.
+    LoweredNames names;
 
     // Page state kept between frames.
     std::string live_search;

@@ -9,6 +9,7 @@
 
 #include "app/router.hpp"
 #include "app/widgets.hpp"
+#include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 
 namespace morvane {
@@ -22,18 +23,6 @@ void coloured_text(const std::string& text, ImU32 colour, float size = 0.0f) {
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleColor();
     if (size > 0.0f) ImGui::PopFont();
-}
-
-// A ring with a gap, turning with the clock; the frame loop keeps repainting while it shows.
-void spinner() {
-    const float size = ImGui::GetTextLineHeight();
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(size, size));
-    const ImVec2 centre(at.x + size * 0.5f, at.y + size * 0.5f);
-    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->PathArcTo(centre, size * 0.4f, start, start + 4.5f, 24);
-    draw->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), false, 2.0f);
 }
 
 }  // namespace
@@ -96,7 +85,7 @@ void side_navigation(App& app) {
 
 void status_line(const std::string& status, const std::optional<std::string>& busy) {
     if (busy) {
-        spinner();
+        toolkit::spinner();
         ImGui::SameLine();
         coloured_text(*busy, IM_COL32(170, 170, 170, 255));
         ImGui::SameLine();

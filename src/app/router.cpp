@@ -311,6 +311,7 @@ void movies_or_series(App& app, Page page, PageRequests& requests) {
 }  // namespace
 
 void show_page(App& app) {
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
     PageRequests requests;
     switch (app.page) {
         case Page::Dashboard:

@@ -59,4 +59,17 @@ struct FrameState {
     std::shared_ptr<RepaintState> repaint_state;
 };
 
+// The frame being drawn on the UI thread (null between frames), so that drawing code deep inside a
+// page can ask for the next frame without being handed the Frame.
+FrameState*& current_frame();
+
+// Sets current_frame for the span of one update_frame call.
+class CurrentFrameScope {
+public:
+    explicit CurrentFrameScope(FrameState& state) { current_frame() = &state; }
+    ~CurrentFrameScope() { current_frame() = nullptr; }
+    CurrentFrameScope(const CurrentFrameScope&) = delete;
+    CurrentFrameScope& operator=(const CurrentFrameScope&) = delete;
+};
+
 }  // namespace morvane::toolkit::detail

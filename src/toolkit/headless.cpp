@@ -1,9 +1,11 @@
 #include "toolkit/headless.hpp"
 
+#include <utility>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/ascii_text.hpp"
 #include "toolkit/draw_text.hpp"
@@ -96,6 +98,8 @@ struct HeadlessWindow::Impl {
     bool mouse_down = false;
     std::string typed;
     std::optional<Key> key_down;
+    float wheel = 0.0f, wheel_h = 0.0f;
+    bool shift = false;
 
     std::vector<detail::DrawnText> texts;
     std::vector<detail::NamedItem> named;
@@ -173,6 +177,9 @@ bool HeadlessWindow::run_frame() {
     io.DeltaTime = 1.0f / 60.0f;
     io.MousePos = m.mouse;
     io.MouseDown[0] = m.mouse_down;
+    io.MouseWheel = std::exchange(m.wheel, 0.0f);
+    io.MouseWheelH = std::exchange(m.wheel_h, 0.0f);
+    io.KeyShift = m.shift;
     for (Key k : kKeys)
         io.KeysDown[imgui_key(k)] = m.key_down == k;
     if (!m.typed.empty()) {
@@ -195,6 +202,7 @@ bool HeadlessWindow::run_frame() {
     detail::named_items() = &m.named;
     if (m.app) {
         Frame frame(fs);
+        detail::CurrentFrameScope current(fs);
         m.app->update_frame(frame);
     }
     detail::named_items() = nullptr;
@@ -248,6 +256,16 @@ std::vector<std::string> HeadlessWindow::visible_texts() const {
 
 void HeadlessWindow::move_mouse(float x, float y) {
     impl_->mouse = ImVec2(x, y);
+    run_frame();
+}
+
+void HeadlessWindow::wheel_at(float x, float y, float vertical, float horizontal, bool shift) {
+    move_mouse(x, y);
+    impl_->wheel = vertical;
+    impl_->wheel_h = horizontal;
+    impl_->shift = shift;
+    run_frame();
+    impl_->shift = false;
     run_frame();
 }
 

@@ -79,6 +79,9 @@ public:
     void move_mouse(float x, float y);
     void click_at(float x, float y);
     void double_click_at(float x, float y);
+    // One turn of the mouse wheel over a point (positive `vertical` scrolls up, as a wheel pushed
+    // away does), with Shift held when asked.
+    void wheel_at(float x, float y, float vertical, float horizontal = 0.0f, bool shift = false);
     // Each returns false, running no frame, when no item of that label was drawn.
     bool hover(std::string_view label);
     bool click(std::string_view label);

@@ -313,6 +313,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         Frame frame(fs);
+        detail::CurrentFrameScope current(fs);
         app->update_frame(frame);
         ImGui::Render();
 
