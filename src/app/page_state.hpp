@@ -1,11 +1,14 @@
 #pragma once
 // The small records the App keeps for its pages and windows between frames.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/guide.hpp"
+#include "model/library.hpp"
 #include "providers/jobs.hpp"
 
 namespace morvane {
@@ -59,6 +62,49 @@ struct GuideActionSlot {
 struct LiveListCache {
     std::string cache_key;
     std::vector<std::size_t> rows;
+};
+
+// The TV Guide's row list (channel ids, in library order) and what it was built from.
+struct GuideRowCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0;
+    std::string find;  // guide_find as typed
+    std::vector<std::uint64_t> rows;
+};
+
+// For each guide key drawn so far, the latest stop among the first i+1 programmes of its list:
+// programmes can overlap, so stops alone do not rise with the starts, but these do, and a binary
+// search on them finds the first programme that can still reach into the window.
+struct GuideStopBounds {
+    struct List {
+        const Programme* data = nullptr;  // the list they were built for
+        std::size_t size = 0;
+        std::vector<std::int64_t> latest_stop;
+    };
+    std::uint64_t generation = 0;
+    std::unordered_map<std::string, List> lists;
+};
+
+// The Search page's hits, as positions in the library's lists, at most 200 per kind.
+struct SearchHits {
+    bool too_short = true;  // fewer than two characters: nothing was searched
+    std::vector<std::size_t> channels, movies, series;
+    bool empty() const { return channels.empty() && movies.empty() && series.empty(); }
+};
+
+struct SearchCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0, movie_count = 0, series_count = 0;
+    std::string text;  // search_text as typed
+    SearchHits hits;
+};
+
+// The Dashboard's lists that depend only on the library and the guide index.
+struct DashboardCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0, favorite_count = 0;
+    std::vector<Channel> favorite_channels;
+    std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
 };
 
 // A background job left by the Providers page: the busy text and the work.
