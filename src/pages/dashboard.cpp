@@ -12,6 +12,7 @@
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/item_label.hpp"
 
 namespace morvane {
 namespace {
@@ -95,6 +96,7 @@ void dashboard_quick_actions(Page& page) {
         if (!first) ImGui::SameLine();
         first = false;
         if (styled_button(fill("     {}     ", label))) page = target;
+        toolkit::label_last_item(fill("Quick action: {}", label));
     }
 }
 
