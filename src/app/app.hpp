@@ -68,7 +68,7 @@ struct App {
     std::string search_text;
     // Lists kept until their inputs change, so a steady frame costs only the rows on screen.
     GuideRowCache guide_row_cache;
-    GuideStopBounds guide_stop_bounds;
+    GuideListCache guide_list_cache;
     SearchCache search_cache;
     DashboardCache dashboard_cache;
 

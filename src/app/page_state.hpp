@@ -72,16 +72,20 @@ struct GuideRowCache {
     std::vector<std::uint64_t> rows;
 };
 
-// For each guide key drawn so far, the latest stop among the first i+1 programmes of its list:
-// programmes can overlap, so stops alone do not rise with the starts, but these do, and a binary
-// search on them finds the first programme that can still reach into the window.
-struct GuideStopBounds {
+// What the TV Guide works out once per programme list it draws, kept for the generation: for each
+// guide key, the latest stop among the first i+1 programmes of its list (programmes can overlap,
+// so stops alone do not rise with the starts, but these do, and a binary search on them finds the
+// first programme that can still reach into the window), and each block's time line once drawn,
+// for the local zone they were written in.
+struct GuideListCache {
     struct List {
         const Programme* data = nullptr;  // the list they were built for
         std::size_t size = 0;
         std::vector<std::int64_t> latest_stop;
+        std::vector<std::string> times;  // "" until drawn
     };
     std::uint64_t generation = 0;
+    std::string zone;
     std::unordered_map<std::string, List> lists;
 };
 

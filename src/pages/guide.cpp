@@ -153,18 +153,20 @@ std::vector<std::size_t> programmes_in_window(const std::vector<Programme>& prog
     return shown;
 }
 
-const std::vector<std::int64_t>& guide_latest_stops(GuideStopBounds& bounds, std::uint64_t generation,
-                                                    const std::string& key, const std::vector<Programme>& programmes) {
-    if (bounds.generation != generation) {
-        bounds.lists.clear();
-        bounds.generation = generation;
+GuideListCache::List& guide_list_entry(GuideListCache& cache, std::uint64_t generation, const std::string& zone,
+                                       const std::string& key, const std::vector<Programme>& programmes) {
+    if (cache.generation != generation || cache.zone != zone) {
+        cache.lists.clear();
+        cache.generation = generation;
+        cache.zone = zone;
     }
-    GuideStopBounds::List& list = bounds.lists[key];
-    if (list.data != programmes.data() || list.size != programmes.size() ||
-        list.latest_stop.size() != programmes.size()) {
-        list = {programmes.data(), programmes.size(), latest_stops(programmes)};
+    GuideListCache::List& entry = cache.lists[key];
+    if (entry.data != programmes.data() || entry.size != programmes.size() ||
+        entry.latest_stop.size() != programmes.size() || entry.times.size() != programmes.size()) {
+        entry = {programmes.data(), programmes.size(), latest_stops(programmes),
+                 std::vector<std::string>(programmes.size())};
     }
-    return list.latest_stop;
+    return entry;
 }
 
 LocalDateTime guide_local_time(std::int64_t unix_seconds) {
@@ -174,6 +176,13 @@ LocalDateTime guide_local_time(std::int64_t unix_seconds) {
 std::string guide_block_times(const Programme& programme) {
     return fill("{}–{}", format_local(guide_local_time(programme.start), "%-I:%M"),
                 format_local(guide_local_time(programme.stop), "%-I:%M %p"));
+}
+
+const std::string& guide_block_times(GuideListCache::List& entry, const std::vector<Programme>& programmes,
+                                     std::size_t position) {
+    std::string& text = entry.times[position];
+    if (text.empty()) text = guide_block_times(programmes[position]);
+    return text;
 }
 
 namespace {
@@ -201,7 +210,7 @@ bool block_button(ImVec2 row_min, Block& block) {
 }
 
 void paint_block(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, const Programme& programme,
-                 const Block& block, bool selected, std::int64_t now) {
+                 const std::string& times, const Block& block, bool selected, std::int64_t now) {
     const ImVec2 min(row_min.x + kGuideChannelColumn + block.span.left, row_min.y + 3.0f);
     const ImVec2 max(min.x + block.span.width, row_min.y + 69.0f);
     const ImU32 fill_colour = selected        ? IM_COL32(58, 111, 154, 255)
@@ -214,8 +223,7 @@ void paint_block(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, const 
                   IM_COL32(70, 95, 112, 255), 0.0f, 0, stroke);
     Clip clip(draw, ImVec2(min.x + 2.0f, min.y + 2.0f), ImVec2(max.x - 2.0f, max.y - 2.0f));
     draw_text(draw, fonts.title, ImVec2(min.x + 7.0f, row_min.y + 9.0f), kWhite, programme.title);
-    draw_text(draw, fonts.times, ImVec2(min.x + 7.0f, row_min.y + 29.0f), IM_COL32(220, 220, 220, 255),
-              guide_block_times(programme));
+    draw_text(draw, fonts.times, ImVec2(min.x + 7.0f, row_min.y + 29.0f), IM_COL32(220, 220, 220, 255), times);
 }
 
 void description_tooltip(const Programme& programme) {
@@ -231,7 +239,8 @@ void description_tooltip(const Programme& programme) {
 // longer goes first, so that a shorter one stays visible on top of it; the pointer goes to the
 // block painted on top (ImGui gives it to the first item submitted, hence the reverse order).
 void programme_blocks(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, const Channel& channel,
-                      const std::vector<Programme>& programmes, const std::vector<std::size_t>& shown, App& app,
+                      const std::vector<Programme>& programmes, GuideListCache::List& entry,
+                      const std::vector<std::size_t>& shown, App& app,
                       std::int64_t window_start, std::int64_t window_end, std::int64_t now,
                       std::optional<GuideSelection>& programme_click) {
     std::vector<Block> blocks;
@@ -252,7 +261,8 @@ void programme_blocks(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, c
     for (const Block& block : blocks) {
         const Programme& p = programmes[block.position];
         const bool selected = selection && selection->channel_id == channel.id && selection->programme == p;
-        paint_block(draw, fonts, row_min, p, block, selected, now);
+        paint_block(draw, fonts, row_min, p, guide_block_times(entry, programmes, block.position), block, selected,
+                    now);
     }
 }
 
@@ -266,6 +276,7 @@ void guide_rows(std::size_t first_row, std::size_t end_row, const std::vector<st
     const RowFonts fonts;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const std::int64_t start = unix_of(window_start), end = unix_of(window_end);
+    const std::string zone = local_zone_id();
     end_row = std::min(end_row, rows.size());
     for (std::size_t r = first_row; r < end_row; ++r) {
         const Channel* channel = channel_by_id(app.library, app.names, rows[r]);
@@ -290,10 +301,10 @@ void guide_rows(std::size_t first_row, std::size_t end_row, const std::vector<st
                                                        : app.guide.programmes.find(key->second);
         if (list != app.guide.programmes.end()) {
             const std::vector<Programme>& programmes = list->second;
-            const std::vector<std::int64_t>& latest =
-                guide_latest_stops(app.guide_stop_bounds, app.guide_generation, list->first, programmes);
-            programme_blocks(draw, fonts, min, *channel, programmes,
-                             programmes_in_window(programmes, latest, start, end), app, start, end, now,
+            GuideListCache::List& entry =
+                guide_list_entry(app.guide_list_cache, app.guide_generation, zone, list->first, programmes);
+            programme_blocks(draw, fonts, min, *channel, programmes, entry,
+                             programmes_in_window(programmes, entry.latest_stop, start, end), app, start, end, now,
                              programme_click);
         }
         ImGui::PopID();

@@ -69,15 +69,18 @@ std::vector<std::int64_t> latest_stops(const std::vector<Programme>& programmes)
 std::vector<std::size_t> programmes_in_window(const std::vector<Programme>& programmes,
                                               const std::vector<std::int64_t>& latest_stop, std::int64_t window_start,
                                               std::int64_t window_end);
-// The latest stops of one guide key's list, built when first asked for and kept for the
-// generation (rebuilt when the list is another one).
-const std::vector<std::int64_t>& guide_latest_stops(GuideStopBounds& bounds, std::uint64_t generation,
-                                                    const std::string& key, const std::vector<Programme>& programmes);
+// One guide key's entry, built when first asked for and kept for the generation and the local
+// zone (built again when the list is another one).
+GuideListCache::List& guide_list_entry(GuideListCache& cache, std::uint64_t generation, const std::string& zone,
+                                       const std::string& key, const std::vector<Programme>& programmes);
 
 // A guide time as a local date-time; the Unix epoch when it cannot be represented as a date.
 LocalDateTime guide_local_time(std::int64_t unix_seconds);
-// A block's time line: "{}–{}" with the start as "%-I:%M" and the stop as "%-I:%M %p".
+// A block's time line: "{}–{}" with the start as "%-I:%M" and the stop as "%-I:%M %p"; the
+// second form keeps it in the list's entry.
 std::string guide_block_times(const Programme& programme);
+const std::string& guide_block_times(GuideListCache::List& entry, const std::vector<Programme>& programmes,
+                                     std::size_t position);
 
 // Draws rows [first_row, end_row) of the row list from the cursor down, one every 73; a click on
 // a block fills programme_click.

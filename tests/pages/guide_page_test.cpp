@@ -118,18 +118,31 @@ TEST(GuideGrid, WindowSearchAgreesWithLookingAtEveryProgramme) {
     }
 }
 
-TEST(GuideGrid, LatestStopsAreKeptPerListUntilTheListOrGenerationChanges) {
-    GuideStopBounds bounds;
-    std::vector<Programme> list{programme("long", 0, 500), programme("short", 10, 20), programme("late", 600, 700)};
-    EXPECT_EQ(guide_latest_stops(bounds, 1, "a", list), (std::vector<std::int64_t>{500, 500, 700}));
-    list.push_back(programme("later", 700, 900));  // another length: built again
-    EXPECT_EQ(guide_latest_stops(bounds, 1, "a", list).back(), 900);
-    std::vector<Programme> replaced{programme("one", 0, 50)};
-    EXPECT_EQ(guide_latest_stops(bounds, 1, "a", replaced), std::vector<std::int64_t>{50});
-    guide_latest_stops(bounds, 1, "b", list);
-    EXPECT_EQ(bounds.lists.size(), 2u);
-    guide_latest_stops(bounds, 2, "b", list);
-    EXPECT_EQ(bounds.lists.size(), 1u) << "a new generation drops the lists of the old one";
+TEST(GuideGrid, ListEntriesAreKeptUntilTheListTheGenerationOrTheZoneChanges) {
+    test::ScopedZone utc("UTC0");
+    GuideListCache cache;
+    std::vector<Programme> list{programme("long", 0, 3600), programme("short", 600, 1200),
+                                programme("late", 3600, 5400)};
+    const auto entry = [&](std::uint64_t generation, const std::string& zone, const std::string& key,
+                           const std::vector<Programme>& programmes) -> GuideListCache::List& {
+        return guide_list_entry(cache, generation, zone, key, programmes);
+    };
+    EXPECT_EQ(entry(1, "", "a", list).latest_stop, (std::vector<std::int64_t>{3600, 3600, 5400}));
+    EXPECT_EQ(guide_block_times(entry(1, "", "a", list), list, 1), "12:10–12:20 AM");
+    entry(1, "", "a", list).times[1] = "kept";
+    EXPECT_EQ(guide_block_times(entry(1, "", "a", list), list, 1), "kept") << "worked out once";
+    list.push_back(programme("later", 5400, 9000));  // another length: built again
+    EXPECT_EQ(entry(1, "", "a", list).latest_stop.back(), 9000);
+    EXPECT_EQ(guide_block_times(entry(1, "", "a", list), list, 1), "12:10–12:20 AM");
+    const std::vector<Programme> replaced{programme("one", 0, 50)};
+    EXPECT_EQ(entry(1, "", "a", replaced).latest_stop, std::vector<std::int64_t>{50});
+    entry(1, "", "b", list);
+    EXPECT_EQ(cache.lists.size(), 2u);
+    entry(2, "", "b", list);
+    EXPECT_EQ(cache.lists.size(), 1u) << "a new generation drops the lists of the old one";
+    entry(2, "=CET-1", "b", list).times[0] = "old zone";
+    EXPECT_EQ(guide_block_times(entry(2, "=CET-1", "b", list), list, 0), "old zone");
+    EXPECT_EQ(guide_block_times(entry(2, "=UTC0", "b", list), list, 0), "12:00–1:00 AM") << "another zone: written again";
 }
 
 TEST(GuideGrid, RowFilter) {
