@@ -172,6 +172,23 @@ void bare_status_bar() {
     ImGui::End();
 }
 
+// A headless frame of the side panel, a page area drawn by `page` and the status line.
+template <typename Page>
+void run_bare_frames(benchmark::State& state, Page&& page) {
+    tk::HeadlessWindow window;
+    window.start([&](const tk::RepaintHandle&) {
+        set_up_fonts_and_theme();
+        return tk::make_app([&](tk::Frame&) {
+            bare_side_panel();
+            page();
+            bare_status_bar();
+        });
+    });
+    window.run_frames(3);
+    for (auto _ : state) window.run_frame();
+    count_texts(state, window);
+}
+
 struct BareBlock {
     GuideBlockSpan span;
     std::string title, times;
@@ -263,18 +280,7 @@ void bare_guide_page(const std::vector<BareRow>& rows) {
 
 void BM_BareGuideFrame(benchmark::State& state) {
     const std::vector<BareRow> rows = guide_rows_shown(12);
-    tk::HeadlessWindow window;
-    window.start([&](const tk::RepaintHandle&) {
-        set_up_fonts_and_theme();
-        return tk::make_app([&](tk::Frame&) {
-            bare_side_panel();
-            bare_guide_page(rows);
-            bare_status_bar();
-        });
-    });
-    window.run_frames(3);
-    for (auto _ : state) window.run_frame();
-    count_texts(state, window);
+    run_bare_frames(state, [&] { bare_guide_page(rows); });
 }
 BENCHMARK(BM_BareGuideFrame);
 
@@ -322,18 +328,7 @@ void bare_search_page(const std::vector<std::string>& names) {
 
 void BM_BareSearchFrame(benchmark::State& state) {
     const std::vector<std::string> names = search_rows_shown(20);
-    tk::HeadlessWindow window;
-    window.start([&](const tk::RepaintHandle&) {
-        set_up_fonts_and_theme();
-        return tk::make_app([&](tk::Frame&) {
-            bare_side_panel();
-            bare_search_page(names);
-            bare_status_bar();
-        });
-    });
-    window.run_frames(3);
-    for (auto _ : state) window.run_frame();
-    count_texts(state, window);
+    run_bare_frames(state, [&] { bare_search_page(names); });
 }
 BENCHMARK(BM_BareSearchFrame);
 

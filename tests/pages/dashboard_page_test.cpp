@@ -11,14 +11,6 @@
 namespace morvane {
 namespace {
 
-Programme on_air(std::string title, std::int64_t start, std::int64_t stop) {
-    Programme p;
-    p.title = std::move(title);
-    p.start = start;
-    p.stop = stop;
-    return p;
-}
-
 Favorite live_favorite(const Channel& c) { return {c.provider_id, ContentKind::Live, c.external_id, c.name, c.stream_url}; }
 
 TEST(DashboardLists, FirstMappedChannelsStopAtSixtyInLibraryOrder) {
@@ -41,9 +33,9 @@ TEST(DashboardLists, NowOnTvRowsAndTexts) {
     const std::vector<Channel> channels = {test::channel(1, 1, "Arte"), test::channel(2, 1, "BBC"),
                                            test::channel(3, 1, "Gap"), test::channel(4, 1, "No guide")};
     Guide guide;
-    guide.programmes["arte"] = {on_air("Morning", now - 7200, now - 1800), on_air("Karambolage", now - 1800, now + 1800)};
-    guide.programmes["bbc"] = {on_air("News", now, now + 3600)};
-    guide.programmes["gap"] = {on_air("Earlier", now - 7200, now - 3600), on_air("Later", now + 3600, now + 7200)};
+    guide.programmes["arte"] = {test::programme("Morning", now - 7200, now - 1800), test::programme("Karambolage", now - 1800, now + 1800)};
+    guide.programmes["bbc"] = {test::programme("News", now, now + 3600)};
+    guide.programmes["gap"] = {test::programme("Earlier", now - 7200, now - 3600), test::programme("Later", now + 3600, now + 7200)};
     const GuideIndex index{{1, "arte"}, {2, "bbc"}, {3, "gap"}};
     const std::vector<NowOnTvRow> rows = now_on_tv_rows(channels, index, guide, now);
     ASSERT_EQ(rows.size(), 2u) << "a channel in a gap, or without a guide, gets no row";
@@ -60,19 +52,7 @@ TEST(DashboardLists, UpcomingTimersLine) {
 
 class DashboardPage : public test::FixturePages {
 protected:
-    App dashboard_app() {
-        App app = fixture_app();
-        ws = app.guide_view_start.time_since_epoch().count();
-        lists = fixture_lists(ws);
-        one = playlist_channel(app, "BBC One");
-        four = playlist_channel(app, "BBC Four");
-        import_guide(app, {{one.name, lists[0]}, {four.name, lists[1]}});
-        app.page = Page::Dashboard;
-        return app;
-    }
-    std::int64_t ws = 0;
-    std::vector<std::vector<Programme>> lists;
-    Channel one, four;
+    App dashboard_app() { return guide_fixture_app(Page::Dashboard); }
 };
 
 TEST_F(DashboardPage, CardsCountTheLibraryAndFavouritesOfEveryKind) {

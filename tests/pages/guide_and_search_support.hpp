@@ -29,6 +29,14 @@ inline std::int64_t unix_now() {
         .count();
 }
 
+inline Programme programme(std::string title, std::int64_t start, std::int64_t stop) {
+    Programme p;
+    p.title = std::move(title);
+    p.start = start;
+    p.stop = stop;
+    return p;
+}
+
 inline std::filesystem::path fixture(const std::string& relative) {
     return std::filesystem::path(MORVANE_FIXTURES_DIR) / relative;
 }
@@ -133,6 +141,23 @@ protected:
         }
         return true;
     }
+
+    // fixture_app with the fixture guide's two lists given to "BBC One" and "BBC Four", moved so
+    // that their first programmes start at the window start (on the air now), on `page`.
+    App guide_fixture_app(Page page) {
+        App app = fixture_app();
+        ws = app.guide_view_start.time_since_epoch().count();
+        lists = fixture_lists(ws);
+        one = playlist_channel(app, "BBC One");
+        four = playlist_channel(app, "BBC Four");
+        import_guide(app, {{one.name, lists[0]}, {four.name, lists[1]}});
+        EXPECT_EQ(app.guide_index.size(), 2u) << app.status;
+        app.page = page;
+        return app;
+    }
+    std::int64_t ws = 0;  // the window start of guide_fixture_app
+    std::vector<std::vector<Programme>> lists;
+    Channel one, four;
 
     // Clicks the drawn text, failing the test (with what was drawn) when it is not there.
     void click(std::string_view label) { ASSERT_TRUE(window.click(label)) << label << ": " << all_texts(); }

@@ -16,19 +16,12 @@ namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::programme;
 using test::unix_now;
 
 constexpr std::int64_t kFriday = 1'741'910'400;  // 2025-03-14T00:00:00Z
 constexpr std::int64_t kWs = kFriday + 10 * 3600;  // a window start
 constexpr std::int64_t kWe = kWs + kGuideWindowSeconds;
-
-Programme programme(std::string title, std::int64_t start, std::int64_t stop) {
-    Programme p;
-    p.title = std::move(title);
-    p.start = start;
-    p.stop = stop;
-    return p;
-}
 
 TEST(GuideGrid, BlockOffsetsAndWidths) {
     const struct {
@@ -214,8 +207,7 @@ TEST(GuideTexts, BlockTimesAndDetailLine) {
     EXPECT_EQ(format_local(guide_local_time(INT64_MAX), "%Y-%m-%d %H:%M"), "1970-01-01 00:00");
 }
 
-// The page in headless frames, on the UK playlist with the fixture guide's two lists given to two
-// of its channels, moved so that their first programmes start at the window start.
+// The page in headless frames on the fixture library and guide.
 class GuidePage : public test::FixturePages {
 protected:
     void SetUp() override {
@@ -223,21 +215,7 @@ protected:
         env.set("TZ", "UTC0");
     }
 
-    App guide_app() {
-        App app = fixture_app();
-        ws = app.guide_view_start.time_since_epoch().count();
-        lists = fixture_lists(ws);
-        one = playlist_channel(app, "BBC One");
-        four = playlist_channel(app, "BBC Four");
-        import_guide(app, {{one.name, lists[0]}, {four.name, lists[1]}});
-        EXPECT_EQ(app.guide_index.size(), 2u) << app.status;
-        app.page = Page::Guide;
-        return app;
-    }
-
-    std::int64_t ws = 0;
-    std::vector<std::vector<Programme>> lists;
-    Channel one, four;
+    App guide_app() { return guide_fixture_app(Page::Guide); }
 };
 
 TEST_F(GuidePage, ToolbarMovesTheWindowAndShowsItInTheSameFrame) {
