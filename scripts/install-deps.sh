@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core fonts-symbola
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpugixml-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth libgl1-mesa-dri curl xdg-utils locales
+  ffmpeg xvfb xauth libgl1-mesa-dri curl xdg-utils zenity locales
 )
 
 missing=()
