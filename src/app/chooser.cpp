@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/app.hpp"
 #include "app/text_fill.hpp"
@@ -70,8 +71,22 @@ void take_chooser_answer(App& app) {
 
 void chooser_overlay(const App& app) {
     const bool open = ImGui::IsPopupOpen(overlay_id);
-    if (!app.chooser && !open) return;
-    if (app.chooser && !open) {
+    if (!app.chooser) {
+        // Closed at once, in the frame the answer came: a last empty frame of it would still
+        // stand over the page.
+        if (open) {
+            const ImGuiID id = ImGui::GetID(overlay_id);
+            const ImGuiContext& g = *ImGui::GetCurrentContext();
+            for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
+                if (g.OpenPopupStack[level].PopupId == id) {
+                    ImGui::ClosePopupToLevel(level, true);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    if (!open) {
         ImGui::OpenPopup(overlay_id);
         toolkit::request_next_frame();  // an auto-sized window is measured first, drawn next
     }
@@ -80,14 +95,9 @@ void chooser_overlay(const App& app) {
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::BeginPopupModal(overlay_id, nullptr, flags)) {
-        if (!app.chooser) {
-            ImGui::CloseCurrentPopup();
-            toolkit::request_next_frame();  // so the overlay is gone at once
-        } else {
-            const bool folder = chooser_question(app.chooser->target).folder;
-            ImGui::TextUnformatted(folder ? "Choose a folder in the window that opened."
-                                          : "Choose a file in the window that opened.");
-        }
+        const bool folder = chooser_question(app.chooser->target).folder;
+        ImGui::TextUnformatted(folder ? "Choose a folder in the window that opened."
+                                      : "Choose a file in the window that opened.");
         ImGui::EndPopup();
     }
 }

@@ -118,7 +118,7 @@ TEST_F(Chooser, NeitherProgramPresentIsAnError) {
 
     std::atomic<bool> told{false};
     OpenChooser open(playlist, [&] { told = true; });
-    ASSERT_TRUE(test::wait_until([&] { return told; }));
+    ASSERT_TRUE(test::wait_until([&] { return told.load(); }));
     const auto taken = open.take_answer();
     ASSERT_TRUE(taken);
     EXPECT_FALSE(taken->ok());
