@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/unicode.hpp"
+
 namespace morvane {
 namespace {
 
@@ -51,6 +53,10 @@ LocalDateTime timer_end(const Timer& timer) { return add_saturating(timer.start,
 
 LocalDateTime timer_window_end(const Timer& timer) {
     return add_saturating(timer_end(timer), minutes{timer.pad_after});
+}
+
+std::string timer_display_name(const Timer& timer) {
+    return is_blank(timer.title) ? timer.channel_name : timer.channel_name + " \u2013 " + timer.title;
 }
 
 }  // namespace morvane
