@@ -13,6 +13,7 @@
 #include "model/local_time.hpp"
 #include "model/timer_rules.hpp"
 #include "pages/settings.hpp"
+#include "pages/timer_labels.hpp"
 #include "pages/timers.hpp"
 #include "platform/url_handler.hpp"
 #include "toolkit/controls.hpp"
@@ -22,13 +23,7 @@
 namespace morvane {
 namespace {
 
-constexpr toolkit::Rgb kRed{229, 72, 72};
-
-void label(std::string_view text, toolkit::Rgb colour, float size = 13.0f) {
-    styled_label({std::string(text), toolkit::to_imgui(colour), size});
-}
-void grey_label(std::string_view text, float size = 13.0f) { label(text, toolkit::kGreyText, size); }
-void strong_label(std::string_view text) { label(text, toolkit::kStrongText); }
+using namespace timer_labels;
 
 float line_height(float size) { return toolkit::font(toolkit::kProportional, size)->FontSize; }
 

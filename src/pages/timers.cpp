@@ -13,6 +13,7 @@
 #include "app/widgets.hpp"
 #include "model/local_time.hpp"
 #include "pages/settings.hpp"
+#include "pages/timer_labels.hpp"
 #include "recorder/timer_form.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/date_picker.hpp"
@@ -22,13 +23,7 @@
 namespace morvane {
 namespace {
 
-constexpr toolkit::Rgb kGreen{124, 211, 124};
-constexpr toolkit::Rgb kRed{229, 72, 72};
-
-void label(std::string_view text, toolkit::Rgb colour, float size = 13.0f) {
-    styled_label({std::string(text), toolkit::to_imgui(colour), size});
-}
-void strong_label(std::string_view text) { label(text, toolkit::kStrongText); }
+using namespace timer_labels;
 
 // A number field that keeps its value in range, also a typed one.
 bool number_field(const char* id, float width, std::uint32_t& value, std::uint32_t min, std::uint32_t max,
@@ -64,7 +59,7 @@ void channel_picker(App& app) {
     ImGui::PopStyleVar();
     if (open) {
         if (no_channels) {
-            label("No channels yet — add a provider first.", toolkit::kGreyText);
+            grey_label("No channels yet — add a provider first.");
         } else {
             ImGuiListClipper clipper;
             clipper.Begin(static_cast<int>(count), pitch);
@@ -72,7 +67,7 @@ void channel_picker(App& app) {
                 for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                     const auto index = static_cast<std::size_t>(i);
                     if (index == cache.rows.size()) {
-                        label("…keep typing to narrow the list", toolkit::kGreyText);
+                        grey_label("…keep typing to narrow the list");
                         continue;
                     }
                     const std::size_t position = cache.rows[index];
@@ -103,7 +98,7 @@ void chosen_channel_line(const App& app) {
     if (channel) {
         label(fill("✔ {}", channel->name), kGreen, 15.0f);
     } else {
-        label("No channel chosen yet", toolkit::kGreyText);
+        grey_label("No channel chosen yet");
     }
 }
 
@@ -196,7 +191,7 @@ void new_timer_form(App& app) {
     vertical_space(8.0f);
     strong_label("Length");
     timer_length_row(form);
-    if (const std::optional<std::string> end = timer_end_line(form)) label(*end, toolkit::kGreyText);
+    if (const std::optional<std::string> end = timer_end_line(form)) grey_label(*end);
 
     vertical_space(8.0f);
     timer_repeat_row(form);
