@@ -149,6 +149,28 @@ TEST_F(TimersPage, PickAChannelSetTheStartAndAddATimerThenTheSameAgain) {
     EXPECT_TRUE(shows_part("This overlaps another timer on Das Erste")) << all_texts();
 }
 
+TEST_F(TimersPage, ThePickerEndsWithTheHintBelowItsThreeHundredRows) {
+    App a = timers_app();
+    a.library.channels.clear();
+    for (int i = 0; i < 400; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Channel %03d", i);
+        a.library.channels.push_back(test::channel(static_cast<std::uint64_t>(i + 1), 1, name));
+    }
+    start(std::move(a));
+    EXPECT_TRUE(shows("Channel 000"));
+    EXPECT_FALSE(shows("…keep typing to narrow the list")) << "below the visible rows";
+    const auto first = window.find("Channel 000");
+    ASSERT_TRUE(first);
+    window.wheel_at(first->center_x(), first->center_y(), -200.0f);
+    window.run_frame();
+    EXPECT_TRUE(shows("…keep typing to narrow the list")) << all_texts();
+    EXPECT_TRUE(shows("Channel 299")) << all_texts();
+    EXPECT_FALSE(shows("Channel 300"));
+    ASSERT_TRUE(window.click("Channel 299"));
+    EXPECT_EQ(app().timer_form.channel, 300u);
+}
+
 TEST_F(TimersPage, NowTakesTheCurrentTimeWithoutAddingMinutes) {
     App a = timers_app();
     a.timer_form.date = year{2001} / 1 / 1;
