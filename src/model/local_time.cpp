@@ -15,7 +15,6 @@ namespace morvane {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 // Beyond the years LocalDateTime can hold (about 292 billion), so reading a year never overflows.
 constexpr std::int64_t kYearReadLimit = 1'000'000'000'000;
 
