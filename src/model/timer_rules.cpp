@@ -8,20 +8,20 @@ namespace morvane {
 namespace {
 
 using std::chrono::days;
-using std::chrono::microseconds;
 using std::chrono::minutes;
+using std::chrono::seconds;
 
 // t + d, held at the ends of the range instead of overflowing.
-LocalDateTime add_saturating(LocalDateTime t, microseconds d) {
+LocalDateTime add_saturating(LocalDateTime t, seconds d) {
     std::int64_t out = 0;
-    if (__builtin_add_overflow(t.time_since_epoch().count(), d.count(), &out)) {
+    if (__builtin_add_overflow(t.whole_seconds().time_since_epoch().count(), d.count(), &out)) {
         return d.count() < 0 ? LocalDateTime::min() : LocalDateTime::max();
     }
-    return LocalDateTime{microseconds{out}};
+    return LocalDateTime{LocalDateTime::Seconds{seconds{out}}, t.subsecond()};
 }
 
 bool is_weekend(LocalDateTime t) {
-    const std::chrono::weekday wd{std::chrono::floor<days>(t)};
+    const std::chrono::weekday wd{t.day()};
     return wd == std::chrono::Saturday || wd == std::chrono::Sunday;
 }
 

@@ -152,7 +152,7 @@ bool scheduler_pass(RecorderShared& shared, LocalDateTime now) {
         }
         if (now < timer_window_start(t)) continue;
 
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(window_end - now).count();
+        const auto seconds = seconds_between(now, window_end);
         const std::string title = is_blank(t.title) ? std::string() : t.title;
         auto started = start_recording_at(shared.recordings, t.channel_id, t.channel_name, t.stream_url, seconds,
                                           title, settings.recording_folder, t.id, now);

@@ -24,8 +24,8 @@ LocalDateTime base_now() {
 }  // namespace
 
 void set_timer_form_start(TimerForm& form, LocalDateTime t) {
-    const auto day = chr::floor<chr::days>(t);
-    const chr::hh_mm_ss time(chr::floor<chr::seconds>(t - day));
+    const auto day = t.day();
+    const chr::hh_mm_ss time(t.whole_seconds() - day);
     form.date = chr::year_month_day(day);
     form.hour = static_cast<std::uint32_t>(time.hours().count());
     form.minute = static_cast<std::uint32_t>(time.minutes().count());
@@ -70,7 +70,7 @@ void open_timer_form_at(TimerForm& form, RecorderShared& shared, std::uint64_t c
     form.message.clear();
     if (programme) {
         set_timer_form_start(form, programme->first);
-        const auto whole = chr::duration_cast<chr::minutes>(programme->second - programme->first).count();
+        const auto whole = seconds_between(programme->first, programme->second) / 60;
         form.minutes = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole, 1, 1440));
     } else {
         set_timer_form_start(form, now + chr::seconds(300));
@@ -117,7 +117,7 @@ Result<std::string> add_timer_at(const TimerForm& form, const Library& library, 
     timer.status = TimerStatus::Scheduled;
     if (timer.repeat == Repeat::Weekdays) {
         for (;;) {
-            const chr::weekday wd(chr::floor<chr::days>(timer.start));
+            const chr::weekday wd(timer.start.day());
             if (wd != chr::Saturday && wd != chr::Sunday) break;
             timer.start += chr::days(1);
         }

@@ -30,7 +30,7 @@ std::string date_button(const year_month_day& d) {
 }
 
 LocalDateTime in_days(int days, int hour, int minute = 0) {
-    const auto today = floor<std::chrono::days>(local_now());
+    const auto today = local_now().day();
     return LocalDateTime(today + std::chrono::days(days)) + hours(hour) + minutes(minute);
 }
 
@@ -175,9 +175,9 @@ TEST_F(TimersPage, NowTakesTheCurrentTimeWithoutAddingMinutes) {
     App a = timers_app();
     a.timer_form.date = year{2001} / 1 / 1;
     start(std::move(a));
-    const LocalDateTime before = floor<minutes>(local_now());
+    const LocalDateTime before = LocalDateTime(floor<minutes>(local_now().whole_seconds()));
     ASSERT_TRUE(window.click(" Now "));
-    const LocalDateTime after = floor<minutes>(local_now());
+    const LocalDateTime after = LocalDateTime(floor<minutes>(local_now().whole_seconds()));
     const TimerForm& form = app().timer_form;
     const LocalDateTime set = LocalDateTime(local_days(form.date)) + hours(form.hour) + minutes(form.minute);
     EXPECT_TRUE(set == before || set == after) << format_local(set, "%F %T");
