@@ -176,9 +176,9 @@ void add_timers(App& app) {
     for (const Plan& plan : plans) {
         open_timer_form(app.timer_form, *app.shared, channels[plan.channel].id, plan.title, std::nullopt);
         const LocalDateTime at = local_from_unix(now + plan.hours_from_now * 3600);
-        const auto day = std::chrono::floor<std::chrono::days>(at);
+        const auto day = at.day();
         app.timer_form.date = std::chrono::year_month_day(day);
-        const std::chrono::hh_mm_ss time(at - day);
+        const std::chrono::hh_mm_ss time(at.whole_seconds() - day);
         app.timer_form.hour = static_cast<std::uint32_t>(time.hours().count());
         app.timer_form.minute = static_cast<std::uint32_t>(time.minutes().count());
         app.timer_form.repeat = plan.repeat;

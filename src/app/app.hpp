@@ -70,6 +70,7 @@ struct App {
 
     // Forms and their messages.
     TimerForm timer_form;
+    ChannelPickerCache timer_picker_cache;
     ProviderForm provider_form;
     Settings settings_form;
     std::string settings_message;

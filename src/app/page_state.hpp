@@ -68,6 +68,14 @@ struct ProviderChannelCounts {
     std::unordered_map<std::uint64_t, std::size_t> counts;
 };
 
+// The New timer form's channel picker: at most 300 positions in the library's channels, whether
+// more channels matched, and the key they were built for.
+struct ChannelPickerCache {
+    std::string cache_key;
+    std::vector<std::size_t> rows;
+    bool more = false;
+};
+
 // A background job left by the Providers page: the busy text and the work.
 struct PendingJob {
     std::string text;
