@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "app/text_fill.hpp"
 #include "app/widgets.hpp"
@@ -18,7 +19,6 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
-#include "toolkit/text_box.hpp"
 
 namespace morvane {
 namespace {
@@ -44,7 +44,8 @@ void column_frame(const char* id, float width, float max_height, const std::func
 }
 
 void boxed(const char* id, const char* name, std::string& text, float width, const char* hint, bool password = false) {
-    toolkit::text_box(id, text, {width, hint, password});
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputTextWithHint(id, hint ? hint : "", &text, password ? ImGuiInputTextFlags_Password : 0);
     toolkit::label_last_item(name);
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "app/text_fill.hpp"
 #include "app/widgets.hpp"
@@ -17,7 +18,6 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
-#include "toolkit/text_box.hpp"
 
 namespace morvane {
 namespace {
@@ -32,7 +32,8 @@ void folder_row(const char* id, const char* name, std::string& folder, ChooserTa
                 std::optional<ChooserTarget>& browse) {
     toolkit::CentredRow row(button_row_height());
     row.next(ImGui::GetFrameHeight());
-    toolkit::text_box(id, folder, {420.0f, nullptr, false});
+    ImGui::SetNextItemWidth(420.0f);
+    ImGui::InputText(id, &folder);
     toolkit::label_last_item(fill("{} box", name));
     row.next(button_height);
     const std::string button = fill(" Browse ##{}", id);
@@ -149,7 +150,8 @@ void download_folder_field(std::string& folder, std::optional<ChooserTarget>& br
 void player_path_field(std::string& player_path, std::string& settings_message, std::optional<ChooserTarget>& browse) {
     toolkit::CentredRow row(button_row_height());
     row.next(ImGui::GetFrameHeight());
-    toolkit::text_box("##player_path", player_path, {360.0f, "VLC is used when empty", false});
+    ImGui::SetNextItemWidth(360.0f);
+    ImGui::InputTextWithHint("##player_path", "VLC is used when empty", &player_path);
     toolkit::label_last_item("Media player box");
     row.next(button_height);
     if (styled_button(" Browse ##player_path")) browse = ChooserTarget::PlayerPath;
