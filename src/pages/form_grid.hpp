@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "toolkit/controls.hpp"
+#include "toolkit/theme.hpp"
 
 namespace morvane {
 
@@ -28,8 +29,7 @@ public:
         const float left = ImGui::GetCursorPosX();
         toolkit::CentredRow r(height);
         r.next(toolkit::CentredRow::text_height());
-        const toolkit::Rgb strong = toolkit::kStrongText;
-        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(strong.r, strong.g, strong.b, 255));
+        ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
         ImGui::TextUnformatted(label);
         ImGui::PopStyleColor();
         r.next(first_height);

@@ -29,8 +29,6 @@ constexpr float button_height = 34.0f;
 // Below the body: 14, the 1-point line, 14 and the 34-high help links, with the gaps between.
 constexpr float footer_height = 14.0f + 1.0f + 14.0f + button_height + 6.0f;
 
-ImU32 colour(toolkit::Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
-
 // A column in the page's frame look, as high as its content (at most `max_height`; beyond, it scrolls).
 void column_frame(const char* id, float width, float max_height, const std::function<void()>& body) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(31, 31, 31, 255));
@@ -294,7 +292,7 @@ void provider_card(const Provider& provider, std::size_t channel_count, bool bus
 
 void provider_status_line(const Provider& provider, std::size_t channel_count) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 15.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(toolkit::kStrongText));
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
     ImGui::TextUnformatted(provider.name.c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
