@@ -111,6 +111,20 @@ struct DashboardCache {
     std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
 };
 
+// Library channels per provider id, counted once per library change (the guide generation).
+struct ProviderChannelCounts {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint64_t, std::size_t> counts;
+};
+
+// The New timer form's channel picker: at most 300 positions in the library's channels, whether
+// more channels matched, and the key they were built for.
+struct ChannelPickerCache {
+    std::string cache_key;
+    std::vector<std::size_t> rows;
+    bool more = false;
+};
+
 // A background job left by the Providers page: the busy text and the work.
 struct PendingJob {
     std::string text;
