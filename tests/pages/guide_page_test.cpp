@@ -324,7 +324,7 @@ TEST_F(GuidePage, TimerOptionsOpensTheFilledForm) {
     EXPECT_EQ(form.channel, four.id);
     EXPECT_EQ(form.title, p.title);
     const LocalDateTime start = local_from_unix(p.start);
-    EXPECT_EQ(form.date, std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(start)));
+    EXPECT_EQ(form.date, std::chrono::year_month_day(start.day()));
     EXPECT_EQ(form.hour * 60 + form.minute,
               static_cast<std::uint32_t>((p.start % 86400) / 60));
     EXPECT_EQ(form.minutes, static_cast<std::uint32_t>((p.stop - p.start) / 60));
