@@ -146,6 +146,10 @@ void run_app_frames(benchmark::State& state, App (*make)()) {
     count_texts(state, window);
 }
 
+// With --benchmark_repetitions: the fastest run, the figure least disturbed by other work on the
+// machine.
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 // --- the bare frames: the shell's panels and the same visible rows, in plain ImGui ----------------
 
 void bare_side_panel() {
@@ -199,7 +203,7 @@ struct BareRow {
 };
 
 void BM_GuideFrame(benchmark::State& state) { run_app_frames(state, guide_app); }
-BENCHMARK(BM_GuideFrame);
+BENCHMARK(BM_GuideFrame)->ComputeStatistics("min", fastest);
 
 // The rows the page shows first, with their blocks' spans and texts worked out beforehand.
 std::vector<BareRow> guide_rows_shown(std::size_t count) {
@@ -282,10 +286,10 @@ void BM_BareGuideFrame(benchmark::State& state) {
     const std::vector<BareRow> rows = guide_rows_shown(12);
     run_bare_frames(state, [&] { bare_guide_page(rows); });
 }
-BENCHMARK(BM_BareGuideFrame);
+BENCHMARK(BM_BareGuideFrame)->ComputeStatistics("min", fastest);
 
 void BM_SearchFrame(benchmark::State& state) { run_app_frames(state, search_app); }
-BENCHMARK(BM_SearchFrame);
+BENCHMARK(BM_SearchFrame)->ComputeStatistics("min", fastest);
 
 // The first rows the Search page shows: channel hits of the search text.
 std::vector<std::string> search_rows_shown(std::size_t count) {
@@ -330,7 +334,7 @@ void BM_BareSearchFrame(benchmark::State& state) {
     const std::vector<std::string> names = search_rows_shown(20);
     run_bare_frames(state, [&] { bare_search_page(names); });
 }
-BENCHMARK(BM_BareSearchFrame);
+BENCHMARK(BM_BareSearchFrame)->ComputeStatistics("min", fastest);
 
 // --- the page area alone, without the headless runner -----------------------------------------
 // The runner reads every glyph of a frame back for its driver, a cost that dwarfs the page's own
@@ -380,25 +384,25 @@ void BM_GuidePageAlone(benchmark::State& state) {
     App app = guide_app();
     run_raw(state, [&] { show_page(app); });
 }
-BENCHMARK(BM_GuidePageAlone);
+BENCHMARK(BM_GuidePageAlone)->ComputeStatistics("min", fastest);
 
 void BM_BareGuidePageAlone(benchmark::State& state) {
     const std::vector<BareRow> rows = guide_rows_shown(12);
     run_raw(state, [&] { bare_guide_page(rows); });
 }
-BENCHMARK(BM_BareGuidePageAlone);
+BENCHMARK(BM_BareGuidePageAlone)->ComputeStatistics("min", fastest);
 
 void BM_SearchPageAlone(benchmark::State& state) {
     App app = search_app();
     run_raw(state, [&] { show_page(app); });
 }
-BENCHMARK(BM_SearchPageAlone);
+BENCHMARK(BM_SearchPageAlone)->ComputeStatistics("min", fastest);
 
 void BM_BareSearchPageAlone(benchmark::State& state) {
     const std::vector<std::string> names = search_rows_shown(20);
     run_raw(state, [&] { bare_search_page(names); });
 }
-BENCHMARK(BM_BareSearchPageAlone);
+BENCHMARK(BM_BareSearchPageAlone)->ComputeStatistics("min", fastest);
 
 }  // namespace
 
