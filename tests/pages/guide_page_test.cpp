@@ -188,7 +188,7 @@ TEST(GuideTexts, BlockTimesAndDetailLine) {
     Channel bbc = test::channel(1, 1, "BBC One");
     Programme news = programme("News", kWs, kWs + 5400);
     Programme late = programme("Late film", kFriday + 23 * 3600 + 30 * 60, kFriday + 24 * 3600 + 45 * 60);
-    late.subtitle = "Part 2";
+    late.subtitle = "Episode 2";
     EXPECT_EQ(guide_block_times(news), "10:00–11:30 AM");
     EXPECT_EQ(guide_block_times(late), "11:30–12:45 AM");
     const struct {
@@ -199,7 +199,7 @@ TEST(GuideTexts, BlockTimesAndDetailLine) {
     } cases[] = {
         {"no subtitle: ends with the stop", news, &bbc, "BBC One  •  Fri Mar 14, 10:00 – 11:30"},
         {"a subtitle, and a stop after midnight as a bare time", late, &bbc,
-         "BBC One  •  Fri Mar 14, 23:30 – 00:45  •  Part 2"},
+         "BBC One  •  Fri Mar 14, 23:30 – 00:45  •  Episode 2"},
         {"the channel has left the library", news, nullptr, "  •  Fri Mar 14, 10:00 – 11:30"},
     };
     for (const auto& c : cases) EXPECT_EQ(guide_programme_detail_line(c.p, c.channel), c.line) << c.shows;
