@@ -63,8 +63,10 @@ struct App {
     float guide_scroll = 0.0f;
     std::string movie_search;
     CategoryFilter movie_filter;
+    ListCache movie_list_cache;
     std::string series_search;
     CategoryFilter series_filter;
+    ListCache series_list_cache;
     std::string search_text;
 
     // Forms and their messages.

@@ -82,13 +82,13 @@ bool compact_cell(std::string_view label) {
     return clicked;
 }
 
-void framed_panel(const char* id, const std::function<void()>& body, float height) {
+void framed_panel(const char* id, const std::function<void()>& body, float height, float width) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, rgb(31, 31, 31));
     ImGui::PushStyleColor(ImGuiCol_Border, rgb(180, 180, 180));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 8.0f));
-    const bool open = ImGui::BeginChild(id, ImVec2(0.0f, height), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool open = ImGui::BeginChild(id, ImVec2(width, height), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
     if (open) body();

@@ -28,8 +28,8 @@ inline constexpr const char* minutes_suffix = "%u min";
 bool compact_cell(std::string_view label);
 
 // A frame around page bodies: fill (31,31,31), 1-point border (180,180,180), margin 8, square
-// corners; it fills the remaining area (or the given height when above 0).
-void framed_panel(const char* id, const std::function<void()>& body, float height = 0.0f);
+// corners; it fills the remaining area (or the given height and width when above 0).
+void framed_panel(const char* id, const std::function<void()>& body, float height = 0.0f, float width = 0.0f);
 
 // A grey (170,170,170) label at the default size.
 void grey_text(std::string_view text);

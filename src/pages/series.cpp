@@ -1,8 +1,162 @@
 #include "pages/series.hpp"
-// Until the page's controls are built its body draws nothing and leaves every slot empty.
+
+#include <algorithm>
+#include <cstdio>
+
+#include <imgui.h>
+
+#include "app/text_fill.hpp"
+#include "app/widgets.hpp"
+#include "pages/categories.hpp"
+#include "pages/downloads.hpp"
+#include "pages/list_parts.hpp"
+#include "pages/movies.hpp"
+#include "pages/settings.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/fonts.hpp"
 
 namespace morvane {
+namespace {
 
-void series_page(float, const std::vector<DownloadEntry>&, const Library&, CategoryFilter&, std::string&, std::optional<std::uint64_t>&, const std::map<std::uint64_t, std::vector<Episode>>&, const std::string&, std::optional<Series>&, std::optional<Favorite>&, std::optional<DownloadRequest>&, std::optional<PlayRequest>&) {}
+constexpr ImU32 kGrey = IM_COL32(170, 170, 170, 255);
+
+bool is_favorite(const std::vector<Favorite>& favorites, const Series& series) {
+    return std::any_of(favorites.begin(), favorites.end(), [&](const Favorite& f) {
+        return f.provider_id == series.provider_id && f.content == ContentKind::Series &&
+               f.content_id == series.external_id;
+    });
+}
+
+// "S01E05": each number at least two digits, zero-padded after any minus sign.
+std::string episode_code(const Episode& episode) {
+    char code[32];
+    std::snprintf(code, sizeof code, "S%02dE%02d", static_cast<int>(episode.season), static_cast<int>(episode.episode));
+    return code;
+}
+
+}  // namespace
+
+void series_page(float available_height, const std::vector<DownloadEntry>& downloads, const Library& library,
+                 const LoweredNames& names, CategoryFilter& series_filter, std::string& series_search,
+                 std::optional<std::uint64_t>& selected_series,
+                 const std::map<std::uint64_t, std::vector<Episode>>& episodes, const std::string& lowered_search,
+                 ListCache& series_list_cache, std::optional<Series>& episode_request,
+                 std::optional<Favorite>& favorite_toggle, std::optional<DownloadRequest>& download_request,
+                 std::optional<PlayRequest>& play_request) {
+    series_category_column(available_height, library.categories, series_filter);
+    ImGui::SameLine();
+    const float width = list_column_width(ImGui::GetContentRegionAvail().x, 400.0f, 260.0f);
+    series_list_column(width, available_height, library, names, series_filter, series_search, lowered_search,
+                       series_list_cache, selected_series);
+    ImGui::SameLine();
+    const Series* series = selected_series ? series_by_id(library, names, *selected_series) : nullptr;
+    column_frame("series_details", 364.0f, available_height - 20.0f, [&] {
+        series_details(series, library.favorites, episodes, downloads, episode_request, favorite_toggle,
+                       download_request, play_request);
+    });
+}
+
+void series_category_column(float available_height, const std::vector<Category>& categories,
+                            CategoryFilter& series_filter) {
+    category_column("series_categories", available_height, categories, ContentKind::Series, series_filter);
+}
+
+void series_list_column(float width, float available_height, const Library& library, const LoweredNames& names,
+                        const CategoryFilter& series_filter, std::string& series_search,
+                        const std::string& lowered_search, ListCache& series_list_cache,
+                        std::optional<std::uint64_t>& selected_series) {
+    refresh_list_cache(series_list_cache, list_cache_key(names.generation, series_filter, lowered_search), [&] {
+        return series_matches_filter(library.series, names.series, series_filter, lowered_search);
+    });
+    const std::vector<std::size_t>& rows = series_list_cache.rows;
+    list_column(
+        "series_list", width, available_height, [&] { list_search_row("series search box", series_search); },
+        [&](float list_width, float list_height) {
+            virtual_list("series_rows", list_width, list_height, rows.size(), kRowPitch,
+                         [&](std::size_t first, std::size_t end) {
+                             series_list_row(library.series, rows, first, end, selected_series);
+                         });
+        });
+}
+
+void series_list_row(const std::vector<Series>& series, const std::vector<std::size_t>& rows, std::size_t first,
+                     std::size_t end, std::optional<std::uint64_t>& selected_series) {
+    for (std::size_t i = first; i < end && i < rows.size(); ++i) {
+        if (rows[i] >= series.size()) {  // rows of a list that changed without a save
+            ImGui::Dummy(ImVec2(0.0f, kRowHeight));
+            continue;
+        }
+        const Series& one = series[rows[i]];
+        RecordId id(one.id);
+        if (selectable_label(one.title, selected_series == one.id, kRowHeight)) selected_series = one.id;
+    }
+}
+
+void series_details(const Series* series, const std::vector<Favorite>& favorites,
+                    const std::map<std::uint64_t, std::vector<Episode>>& episodes,
+                    const std::vector<DownloadEntry>& downloads, std::optional<Series>& episode_request,
+                    std::optional<Favorite>& favorite_toggle, std::optional<DownloadRequest>& download_request,
+                    std::optional<PlayRequest>& play_request) {
+    if (!series) {
+        grey_text("Select a series");
+        return;
+    }
+    ImGui::PushTextWrapPos(0.0f);
+    styled_label({series->title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
+    grey_text(info_line(series->year, series->genre, series->rating));
+    ImGui::TextUnformatted(series->plot.c_str());
+    ImGui::PopTextWrapPos();
+    vertical_space(6.0f);
+    series_detail_buttons(*series, favorites, episode_request, favorite_toggle);
+    const auto loaded = episodes.find(series->id);
+    if (loaded == episodes.end()) return;
+    toolkit::fit_scroll_area("episodes", std::max(ImGui::GetContentRegionAvail().y, 1.0f), [&] {
+        episode_rows(*series, loaded->second, downloads, download_request, play_request);
+    });
+}
+
+void series_detail_buttons(const Series& series, const std::vector<Favorite>& favorites,
+                           std::optional<Series>& episode_request, std::optional<Favorite>& favorite_toggle) {
+    if (styled_button(" Load episodes ")) episode_request = series;
+    ImGui::SameLine();
+    if (styled_button(is_favorite(favorites, series) ? " ★ Favorited " : " ☆ Favorite ")) {
+        favorite_toggle = Favorite{series.provider_id, ContentKind::Series, series.external_id, series.title, ""};
+    }
+}
+
+void episode_rows(const Series& series, const std::vector<Episode>& list, const std::vector<DownloadEntry>& downloads,
+                  std::optional<DownloadRequest>& download_request, std::optional<PlayRequest>& play_request) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // Episodes have no id: their place in the loaded list tells two of one label apart.
+        ImGui::PushID(static_cast<int>(i));
+        episode_row(series, list[i], downloads, download_request, play_request);
+        ImGui::PopID();
+    }
+}
+
+void episode_row(const Series& series, const Episode& episode, const std::vector<DownloadEntry>& downloads,
+                 std::optional<DownloadRequest>& download_request, std::optional<PlayRequest>& play_request) {
+    const std::string title = episode_download_title(series.title, episode);
+    toolkit::CentredRow row(ImGui::GetTextLineHeight());
+    row.next(ImGui::GetTextLineHeight());
+    ImGui::BeginDisabled(download_running_for(downloads, episode.url));
+    if (ImGui::SmallButton("⬇")) download_request = DownloadRequest{title, episode.url};
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Download this episode");
+    row.next(ImGui::GetTextLineHeight());
+    if (selectable_label(episode_label(episode), false)) play_request = PlayRequest{episode.url, title};
+    if (const DownloadEntry* newest = newest_download_for(downloads, episode.url)) {
+        ImGui::PushFont(toolkit::font(toolkit::kProportional, 11.0f));
+        row.next(toolkit::CentredRow::text_height());
+        ImGui::PopFont();
+        styled_label({download_status_text(*newest), kGrey, 11.0f});
+    }
+}
+
+std::string episode_download_title(const std::string& series_title, const Episode& episode) {
+    return fill("{} {} {}", series_title, episode_code(episode), episode.title);
+}
+
+std::string episode_label(const Episode& episode) { return fill("{}  {}", episode_code(episode), episode.title); }
 
 }  // namespace morvane
