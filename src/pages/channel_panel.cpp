@@ -1,8 +1,12 @@
 #include "pages/channel_panel.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include <imgui.h>
 
@@ -23,7 +27,20 @@ constexpr float kButtonHeight = 32.0f;
 constexpr ImU32 kGrey = IM_COL32(170, 170, 170, 255);
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 
-std::string clock_text(std::int64_t unix_seconds) { return format_local(local_from_unix(unix_seconds), "%H:%M"); }
+// A guide time in local time, "%H:%M". Each conversion reads the time zone again, and the panel
+// shows the same few times frame after frame, so the texts are kept while TZ stays the same.
+std::string clock_text(std::int64_t unix_seconds) {
+    static std::unordered_map<std::int64_t, std::string> texts;
+    static std::string zone;
+    const char* tz = std::getenv("TZ");
+    if (const std::string_view now_zone = tz ? tz : ""; now_zone != zone || texts.size() > 64) {
+        texts.clear();
+        zone = now_zone;
+    }
+    auto [it, fresh] = texts.try_emplace(unix_seconds);
+    if (fresh) it->second = format_local(local_from_unix(unix_seconds), "%H:%M");
+    return it->second;
+}
 
 bool panel_button(std::string_view text) { return action_button(text, kButtonWidth, kButtonHeight); }
 
@@ -48,7 +65,7 @@ std::optional<LocalDateTime> running_recording_end(RecorderShared& shared, std::
     return std::nullopt;
 }
 
-void programme_lines(const NowNext& on, const Channel& channel) {
+void programme_lines(const NowNextRef& on, const Channel& channel) {
     if (on.now) {
         grey_text(fill("Now: {}–{}", clock_text(on.now->start), clock_text(on.now->stop)));
         strong_label(on.now->title);
@@ -83,7 +100,10 @@ void channel_panel(App& app) {
     styled_label({channel.name, kWhite, 20.0f});
     grey_text(channel_category_name(app.library.categories, channel));
     vertical_space(8.0f);
-    const NowNext on = now_next(app.guide_index, app.guide, channel.id);
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // Pointers into the guide, which nothing below changes.
+    const NowNextRef on = now_next_ref(app.guide_index, app.guide, channel.id, now);
     programme_lines(on, channel);
     vertical_space(12.0f);
 
