@@ -69,16 +69,18 @@ void download_entries(const std::vector<DownloadEntry>& downloads, std::optional
 
 void download_list_row(const DownloadEntry& entry, std::optional<std::uint64_t>& download_cancel,
                        std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& download_removal) {
-    // The buttons sit centred beside the info column, whose height is known once it is drawn.
-    const ImVec2 top = ImGui::GetCursorScreenPos();
+    // The buttons sit centred beside the info column, whose height is known once it is drawn. They
+    // are lowered by a spacer inside their own group, so the row ends where its taller part ends.
+    const float top = ImGui::GetCursorScreenPos().y;
     ImGui::BeginGroup();
     download_list_row_info(entry, ImGui::GetContentRegionAvail().x - 250.0f);
     ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y;
+    const float info_height = ImGui::GetItemRectMax().y - top;
     ImGui::SameLine();
+    ImGui::BeginGroup();
     constexpr float button_height = 34.0f;
-    ImGui::SetCursorScreenPos(
-        ImVec2(ImGui::GetCursorScreenPos().x, top.y + std::max((bottom - top.y - button_height) * 0.5f, 0.0f)));
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    if (const float lower = (info_height - button_height) * 0.5f; lower > gap) ImGui::Dummy(ImVec2(0.0f, lower - gap));
     const DownloadStatus status = download_status(entry);
     bool removable = true;
     if (status.running()) {
@@ -89,8 +91,7 @@ void download_list_row(const DownloadEntry& entry, std::optional<std::uint64_t>&
         ImGui::SameLine();
     }
     if (removable && styled_button(" Remove from list ")) download_removal = entry.id;
-    ImGui::SetCursorScreenPos(ImVec2(top.x, std::max(bottom, ImGui::GetItemRectMax().y)));
-    ImGui::Dummy(ImVec2(0.0f, 0.0f));
+    ImGui::EndGroup();
 }
 
 void download_list_row_info(const DownloadEntry& entry, float width) {

@@ -137,19 +137,34 @@ void episode_rows(const Series& series, const std::vector<Episode>& list, const 
 void episode_row(const Series& series, const Episode& episode, const std::vector<DownloadEntry>& downloads,
                  std::optional<DownloadRequest>& download_request, std::optional<PlayRequest>& play_request) {
     const std::string title = episode_download_title(series.title, episode);
-    toolkit::CentredRow row(ImGui::GetTextLineHeight());
-    row.next(ImGui::GetTextLineHeight());
-    ImGui::BeginDisabled(download_running_for(downloads, episode.url));
-    if (ImGui::SmallButton("⬇")) download_request = DownloadRequest{title, episode.url};
-    ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Download this episode");
-    row.next(ImGui::GetTextLineHeight());
-    if (selectable_label(episode_label(episode), false)) play_request = PlayRequest{episode.url, title};
-    if (const DownloadEntry* newest = newest_download_for(downloads, episode.url)) {
-        ImGui::PushFont(toolkit::font(toolkit::kProportional, 11.0f));
-        row.next(toolkit::CentredRow::text_height());
-        ImGui::PopFont();
-        styled_label({download_status_text(*newest), kGrey, 11.0f});
+    const std::string label = episode_label(episode);
+    const DownloadEntry* newest = newest_download_for(downloads, episode.url);
+    const std::string status = newest ? download_status_text(*newest) : std::string();
+    float label_x = 0.0f;
+    bool status_below = false;
+    {
+        toolkit::CentredRow row(ImGui::GetTextLineHeight());
+        row.next(ImGui::GetTextLineHeight());
+        ImGui::BeginDisabled(download_running_for(downloads, episode.url));
+        if (ImGui::SmallButton("⬇")) download_request = DownloadRequest{title, episode.url};
+        ImGui::EndDisabled();
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Download this episode");
+        row.next(ImGui::GetTextLineHeight());
+        label_x = ImGui::GetCursorPosX();
+        if (selectable_label(label, false)) play_request = PlayRequest{episode.url, title};
+        if (newest) {
+            const float room = ImGui::GetContentRegionMax().x - label_x - ImGui::CalcTextSize(label.c_str()).x;
+            ImGui::PushFont(toolkit::font(toolkit::kProportional, 11.0f));
+            // A status that does not fit beside the label goes under it rather than being cut.
+            status_below = ImGui::CalcTextSize(status.c_str()).x + ImGui::GetStyle().ItemSpacing.x > room;
+            if (!status_below) row.next(toolkit::CentredRow::text_height());
+            ImGui::PopFont();
+            if (!status_below) styled_label({status, kGrey, 11.0f});
+        }
+    }
+    if (status_below) {
+        ImGui::SetCursorPosX(label_x);
+        styled_label({status, kGrey, 11.0f});
     }
 }
 
