@@ -79,6 +79,27 @@ TEST_F(MoviesPage, SearchChooseAndPlay) {
     EXPECT_TRUE(shows("AutÓmata 2014")) << all_texts();
 }
 
+TEST_F(MoviesPage, ARefreshGivesNewIdsTheFilterStaysTheChoiceGoes) {
+    App a = fixture_app();
+    const Movie film = a.library.movies.front();
+    a.selected_movie = film.id;
+    a.movie_filter = CategoryFilter{CategoryFilter::Choice{film.provider_id, film.category_id}};
+    start_on_movies(std::move(a));
+    const std::size_t listed = app().movie_list_cache.rows.size();
+    ASSERT_GT(listed, 0u);
+    EXPECT_TRUE(shows(film.title)) << all_texts();
+
+    // The provider's refresh, as its result is applied at the start of a frame.
+    Provider tnt = app().library.providers.back();
+    const std::uint64_t generation = app().guide_generation;
+    app().job_tx.send(import_provider_job(tnt)());
+    window.run_frame();
+    EXPECT_GT(app().guide_generation, generation) << "the import saved the library";
+    EXPECT_EQ(app().movie_list_cache.rows.size(), listed) << "the filter keeps working on the new records";
+    for (std::size_t at : app().movie_list_cache.rows) EXPECT_NE(app().library.movies.at(at).id, film.id);
+    EXPECT_TRUE(shows("Select a movie")) << "the chosen film's id is gone: " << all_texts();
+}
+
 TEST_F(MoviesPage, FavouriteTogglesAndSavesTheLibrary) {
     App a = fixture_app();
     const Movie film = a.library.movies.front();
