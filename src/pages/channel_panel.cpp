@@ -50,13 +50,6 @@ void strong_label(std::string_view text) {
     ImGui::PopStyleColor();
 }
 
-bool is_favorite(const Library& library, const Channel& channel) {
-    return std::any_of(library.favorites.begin(), library.favorites.end(), [&](const Favorite& f) {
-        return f.provider_id == channel.provider_id && f.content == ContentKind::Live &&
-               f.content_id == channel.external_id;
-    });
-}
-
 std::optional<LocalDateTime> running_recording_end(RecorderShared& shared, std::uint64_t channel_id) {
     std::lock_guard lock(shared.mutex);
     for (const ActiveRecording& r : shared.recordings) {
@@ -109,7 +102,7 @@ void channel_panel(App& app) {
 
     if (panel_button("▶  Play")) app_play(app, channel.stream_url, channel.name);
     vertical_space(4.0f);
-    if (panel_button(is_favorite(app.library, channel) ? "★  Favorited" : "☆  Favorite")) {
+    if (panel_button(holds_favorite(app.library.favorites, channel.provider_id, ContentKind::Live, channel.external_id) ? "★  Favorited" : "☆  Favorite")) {
         toggle_favorite(app.library,
                         Favorite{channel.provider_id, ContentKind::Live, channel.external_id, channel.name,
                                  channel.stream_url});

@@ -79,6 +79,13 @@ bool selectable_label(std::string_view text, bool selected, float height, bool* 
     return clicked;
 }
 
+bool holds_favorite(const std::vector<Favorite>& favorites, std::uint64_t provider_id, ContentKind content,
+                    std::string_view content_id) {
+    return std::any_of(favorites.begin(), favorites.end(), [&](const Favorite& f) {
+        return f.provider_id == provider_id && f.content == content && f.content_id == content_id;
+    });
+}
+
 RecordId::RecordId(std::uint64_t id) {
     const char* bytes = reinterpret_cast<const char*>(&id);
     ImGui::PushID(bytes, bytes + sizeof id);

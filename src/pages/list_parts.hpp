@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
+
+#include "model/library.hpp"
 
 namespace morvane {
 
@@ -35,6 +38,11 @@ void virtual_list(const char* id, float width, float height, std::size_t count, 
 // vertically), highlighted while selected; true when clicked. `double_clicked` (when given) tells
 // whether the click was the second of a double-click. Its id is fixed: push the row's id first.
 bool selectable_label(std::string_view text, bool selected, float height = 0.0f, bool* double_clicked = nullptr);
+
+// The library holds a favourite of this provider, kind and external id (the labels of the
+// favourite buttons).
+bool holds_favorite(const std::vector<Favorite>& favorites, std::uint64_t provider_id, ContentKind content,
+                    std::string_view content_id);
 
 // The record's id as the ImGui id of what is drawn while it lives, so two rows of the same title
 // never share a widget.

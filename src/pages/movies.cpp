@@ -19,13 +19,6 @@ namespace {
 constexpr float kButtonWidth = 288.0f;
 constexpr float kButtonHeight = 32.0f;
 
-bool is_favorite(const std::vector<Favorite>& favorites, const Movie& movie) {
-    return std::any_of(favorites.begin(), favorites.end(), [&](const Favorite& f) {
-        return f.provider_id == movie.provider_id && f.content == ContentKind::Movie &&
-               f.content_id == movie.external_id;
-    });
-}
-
 }  // namespace
 
 void movies_page(float available_height, const std::vector<DownloadEntry>& downloads, const Library& library,
@@ -106,11 +99,7 @@ void movie_details(float, const Movie* movie, const std::vector<Favorite>& favor
         grey_text("Select a movie");
         return;
     }
-    ImGui::PushTextWrapPos(0.0f);
-    styled_label({movie->title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
-    grey_text(info_line(movie->year, movie->genre, movie->rating));
-    ImGui::TextUnformatted(movie->plot.c_str());
-    ImGui::PopTextWrapPos();
+    details_heading(movie->title, movie->year, movie->genre, movie->rating, movie->plot);
     vertical_space(8.0f);
     if (action_button("▶  Play", kButtonWidth, kButtonHeight)) {
         play_request = PlayRequest{movie->stream_url, movie->title};
@@ -119,7 +108,7 @@ void movie_details(float, const Movie* movie, const std::vector<Favorite>& favor
     if (const DownloadEntry* newest = newest_download_for(downloads, movie->stream_url)) {
         download_row(*newest, kButtonWidth);
     }
-    if (action_button(is_favorite(favorites, *movie) ? "★  Favorited" : "☆  Favorite", kButtonWidth,
+    if (action_button(holds_favorite(favorites, movie->provider_id, ContentKind::Movie, movie->external_id) ? "★  Favorited" : "☆  Favorite", kButtonWidth,
                       kButtonHeight)) {
         favorite_toggle = Favorite{movie->provider_id, ContentKind::Movie, movie->external_id, movie->title,
                                    movie->stream_url};
@@ -132,6 +121,15 @@ void movie_download_button(bool enabled, const Movie& movie, std::optional<Downl
         download_request = DownloadRequest{movie.title, movie.stream_url};
     }
     ImGui::EndDisabled();
+}
+
+void details_heading(const std::string& title, const std::string& year, const std::string& genre,
+                     const std::string& rating, const std::string& plot) {
+    ImGui::PushTextWrapPos(0.0f);
+    styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
+    grey_text(info_line(year, genre, rating));
+    ImGui::TextUnformatted(plot.c_str());
+    ImGui::PopTextWrapPos();
 }
 
 std::string info_line(const std::string& year, const std::string& genre, const std::string& rating) {

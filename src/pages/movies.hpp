@@ -42,6 +42,10 @@ void movie_details(float available_height, const Movie* movie, const std::vector
                    std::optional<DownloadRequest>& download_request, std::optional<Favorite>& favorite_toggle);
 void movie_download_button(bool enabled, const Movie& movie, std::optional<DownloadRequest>& download_request);
 
+// The head of the film and series details: the title at 18 points in the strong colour, the info
+// line and the plot, wrapped to the column.
+void details_heading(const std::string& title, const std::string& year, const std::string& genre,
+                     const std::string& rating, const std::string& plot);
 // Year, genre and rating, those that are not empty, joined by "  •  ".
 std::string info_line(const std::string& year, const std::string& genre, const std::string& rating);
 

@@ -20,13 +20,6 @@ namespace {
 
 constexpr ImU32 kGrey = IM_COL32(170, 170, 170, 255);
 
-bool is_favorite(const std::vector<Favorite>& favorites, const Series& series) {
-    return std::any_of(favorites.begin(), favorites.end(), [&](const Favorite& f) {
-        return f.provider_id == series.provider_id && f.content == ContentKind::Series &&
-               f.content_id == series.external_id;
-    });
-}
-
 // "S01E05": each number at least two digits, zero-padded after any minus sign.
 std::string episode_code(const Episode& episode) {
     char code[32];
@@ -101,11 +94,7 @@ void series_details(const Series* series, const std::vector<Favorite>& favorites
         grey_text("Select a series");
         return;
     }
-    ImGui::PushTextWrapPos(0.0f);
-    styled_label({series->title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
-    grey_text(info_line(series->year, series->genre, series->rating));
-    ImGui::TextUnformatted(series->plot.c_str());
-    ImGui::PopTextWrapPos();
+    details_heading(series->title, series->year, series->genre, series->rating, series->plot);
     vertical_space(6.0f);
     series_detail_buttons(*series, favorites, episode_request, favorite_toggle);
     const auto loaded = episodes.find(series->id);
@@ -119,7 +108,7 @@ void series_detail_buttons(const Series& series, const std::vector<Favorite>& fa
                            std::optional<Series>& episode_request, std::optional<Favorite>& favorite_toggle) {
     if (styled_button(" Load episodes ")) episode_request = series;
     ImGui::SameLine();
-    if (styled_button(is_favorite(favorites, series) ? " ★ Favorited " : " ☆ Favorite ")) {
+    if (styled_button(holds_favorite(favorites, series.provider_id, ContentKind::Series, series.external_id) ? " ★ Favorited " : " ☆ Favorite ")) {
         favorite_toggle = Favorite{series.provider_id, ContentKind::Series, series.external_id, series.title, ""};
     }
 }
