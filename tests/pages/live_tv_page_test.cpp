@@ -6,6 +6,7 @@
 
 #include "browse_pages_support.hpp"
 #include "pages/channel_panel.hpp"
+#include "pages/list_parts.hpp"
 #include "pages/live_tv.hpp"
 
 namespace morvane {
@@ -33,6 +34,12 @@ TEST(LiveTvTexts, RowTextCounterAndSearchBoxWidth) {
 
     EXPECT_EQ(live_counter_text(0, 0), "Channels: 0   Showing: 0 of 0");
     EXPECT_EQ(live_counter_text(3631, 12), "Channels: 3631   Showing: 12 of 3631");
+
+    // The middle column: what the other columns leave, but never under its minimum, so on a narrow
+    // page the three columns together are wider than the page.
+    EXPECT_EQ(list_column_width(1000.0f, 340.0f, 300.0f), 660.0f);
+    EXPECT_EQ(list_column_width(500.0f, 340.0f, 300.0f), 300.0f);
+    EXPECT_EQ(list_column_width(600.0f, 400.0f, 260.0f), 260.0f);
 
     EXPECT_EQ(live_search_box_width(1000.0f, 300.0f), 220.0f);
     EXPECT_EQ(live_search_box_width(500.0f, 300.0f), 200.0f) << "narrowed so the counter shows whole";

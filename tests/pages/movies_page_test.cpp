@@ -194,11 +194,15 @@ TEST_F(MoviesPage, ARunningDownloadDisablesTheButtonUntilItIsCancelled) {
     EXPECT_FALSE(shows("Cancel"));
     EXPECT_TRUE(shows("Remove from list"));
 
-    // Back on Movies the button works again and the ended row shows under it.
+    // Back on Movies the ended row shows under the button, which works again: a new row.
     app().page = Page::Movies;
     window.run_frame();
     EXPECT_TRUE(shows("Cancelled")) << all_texts();
-    release = true;
+    release = true;  // the next answer ends after its first piece
+    ASSERT_TRUE(window.click("Download"));
+    ASSERT_EQ(app().downloads.size(), 2u) << app().status;
+    wait_for_end(1);
+    EXPECT_TRUE(shows("Downloaded 23 B")) << "the newest row is the one shown: " << all_texts();
 }
 
 }  // namespace
