@@ -7,10 +7,13 @@ packages=(
   cmake g++ make pkg-config ninja-build
   libsimdjson-dev libicu-dev libssl-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev
   libimgui-dev libglfw3-dev libstb-dev libfontconfig-dev libfreetype-dev libgl-dev libx11-dev
+  libxrandr-dev  # GLFW's native X11 header includes Xrandr.h
   fonts-dejavu-core fonts-symbola
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpugixml-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth libgl1-mesa-dri curl xdg-utils locales
+  # What runs beside the program and its tests: FFmpeg, a private X display, xdg-open for links and
+  # folders, zenity for the file choosers.
+  ffmpeg xvfb xauth libgl1-mesa-dri curl xdg-utils zenity locales
 )
 
 missing=()

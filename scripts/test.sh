@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Morvane with its tests and runs the whole suite: once as released (warnings are errors),
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes the readers briefly, and checks
+# that a new machine would have everything the release build used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,12 +21,13 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
-run_suite() {
+build_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
+run_tests() { (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600); }
+run_suite() { build_suite "$@"; run_tests "$1"; }
 
 # The release suite runs last so its summary closes the output.
 echo "== sanitizer build"
@@ -37,16 +39,16 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -
 cmake --build build/tsan -j "$jobs" --target test_recorder
 TSAN_OPTIONS=halt_on_error=1 build/tsan/test_recorder --gtest_filter='RecorderConcurrency.*'
 
-echo "== fuzz: the readers of guides, playlists, server answers and data files, briefly, under AddressSanitizer"
+echo "== fuzz: the readers of guides, playlists, server answers and data files, briefly, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_xmltv fuzz_m3u fuzz_xtream_answer fuzz_data_file_readers
 fixtures="$PWD/../shared/fixtures/public"
 for t in xmltv:xmltv m3u:m3u xtream_answer:xtream data_file_readers:; do
   name=${t%%:*}; seeds=${t#*:}
   mkdir -p "build/fuzz/corpus-$name"
-  if ! "build/fuzz/fuzz_$name" -max_total_time=30 -max_len=16384 -print_final_stats=0 "build/fuzz/corpus-$name" \
-      ${seeds:+"$fixtures/$seeds"} >"build/fuzz/$name.log" 2>&1; then
+  if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "build/fuzz/fuzz_$name" -max_total_time=30 -max_len=16384 \
+      -print_final_stats=0 "build/fuzz/corpus-$name" ${seeds:+"$fixtures/$seeds"} >"build/fuzz/$name.log" 2>&1; then
     tail -n 60 "build/fuzz/$name.log"
     echo "fuzz_$name found a crash"
     exit 1
@@ -55,4 +57,8 @@ for t in xmltv:xmltv m3u:m3u xtream_answer:xtream data_file_readers:; do
 done
 
 echo "== release build"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+build_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
+# Every header and library the build used must come from a new machine or from install-deps.sh,
+# so a missing install step fails here even where the package happens to be installed.
+../shared/tools/new-machine-check build/test
+run_tests build/test

@@ -77,6 +77,7 @@ void import_xtream_answers(App& app, const fs::path& folder, const std::string& 
         if (parser.load((folder / file).string()).get(element)) fail((folder / file).string() + ": not JSON");
         return element;
     };
+    provider.last_sync = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
     ImportResult imported;
     imported.provider = provider;
     for (auto [file, kind] : {std::pair{"get_live_categories.json", ContentKind::Live},
@@ -176,9 +177,9 @@ void add_timers(App& app) {
     for (const Plan& plan : plans) {
         open_timer_form(app.timer_form, *app.shared, channels[plan.channel].id, plan.title, std::nullopt);
         const LocalDateTime at = local_from_unix(now + plan.hours_from_now * 3600);
-        const auto day = std::chrono::floor<std::chrono::days>(at);
+        const auto day = at.day();
         app.timer_form.date = std::chrono::year_month_day(day);
-        const std::chrono::hh_mm_ss time(at - day);
+        const std::chrono::hh_mm_ss time(at.whole_seconds() - day);
         app.timer_form.hour = static_cast<std::uint32_t>(time.hours().count());
         app.timer_form.minute = static_cast<std::uint32_t>(time.minutes().count());
         app.timer_form.repeat = plan.repeat;

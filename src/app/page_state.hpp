@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/guide.hpp"
@@ -63,6 +64,20 @@ struct ListCache {
 };
 // The Live TV rows: positions in the library's channels.
 using LiveListCache = ListCache;
+
+// Library channels per provider id, counted once per library change (the guide generation).
+struct ProviderChannelCounts {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint64_t, std::size_t> counts;
+};
+
+// The New timer form's channel picker: at most 300 positions in the library's channels, whether
+// more channels matched, and the key they were built for.
+struct ChannelPickerCache {
+    std::string cache_key;
+    std::vector<std::size_t> rows;
+    bool more = false;
+};
 
 // A background job left by the Providers page: the busy text and the work.
 struct PendingJob {

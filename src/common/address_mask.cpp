@@ -1,5 +1,6 @@
 #include "common/address_mask.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,43 +103,74 @@ bool ends_address(char c) {
     return static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '<' || c == '>' || c == '\x7f';
 }
 
-// Every address in the text masked: FFmpeg also names segment and redirect addresses, which
-// carry the same account.
-std::string mask_every_address(std::string_view text) {
+// Punctuation that closes a sentence or a bracket rather than the address before it
+// ("http://h/x.ts: Server returned 404").
+bool is_trailing_punctuation(char c) {
+    return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' || c == ']' || c == '}';
+}
+
+// Whether an address that reaches up to `i` ends there: nothing after it but, at most, punctuation.
+bool address_ends_at(std::string_view text, std::size_t i) {
+    while (i < text.size() && is_trailing_punctuation(text[i])) ++i;
+    return i == text.size() || ends_address(text[i]);
+}
+
+// Replaces every occurrence of the address `needle` in `text` by `by`, except where the text goes
+// on with more of a longer address: that one is cut as a whole afterwards.
+std::string replace_address(std::string text, std::string_view needle, std::string_view by) {
+    if (needle.empty()) return text;
     std::string out;
     std::size_t pos = 0;
-    for (auto sep = text.find("://"); sep != std::string_view::npos; sep = text.find("://", sep + 3)) {
-        if (sep < pos) continue;
-        std::size_t begin = sep;
-        while (begin > pos && is_scheme_char(text[begin - 1])) --begin;
-        if (begin == sep) continue;
-        std::size_t end = sep + 3;
-        while (end < text.size() && !ends_address(text[end])) ++end;
-        out.append(text.substr(pos, begin - pos)).append(mask_stream_address(text.substr(begin, end - begin)));
-        pos = end;
+    for (auto hit = text.find(needle); hit != std::string::npos; hit = text.find(needle, hit + 1)) {
+        if (hit < pos) continue;
+        const std::size_t after = hit + needle.size();
+        if (!address_ends_at(text, after)) continue;
+        out.append(text, pos, hit - pos).append(by);
+        pos = after;
     }
-    out.append(text.substr(pos));
+    out.append(text, pos);
     return out;
 }
 
 }  // namespace
 
-std::string mask_address_in(std::string_view text, std::string_view address) {
+std::string address_origin(std::string_view address) {
+    const auto sep = address.find("://");
+    if (sep == std::string_view::npos || sep == 0 ||
+        !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(sep), is_scheme_char)) {
+        return mask_stream_address(address);
+    }
+    std::string_view authority = address.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("?#"));
+    // User information ends at its last "@", even when a "/" of an unescaped password stands before.
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    authority = authority.substr(0, authority.find('/'));
+    if (authority.empty()) return mask_stream_address(address);
+    return std::string(address.substr(0, sep + 3)).append(authority);
+}
+
+std::string address_origins_in(std::string_view text, std::string_view address) {
+    // The own address first, whole: it may hold a space or a quote that would end it early below.
     std::string result(text);
     for (std::string_view needle : {address, trim(address)}) {
-        if (needle.empty()) continue;
-        const std::string masked = mask_stream_address(needle);
-        if (masked == needle) continue;
-        std::string next;
-        std::size_t pos = 0;
-        for (auto hit = result.find(needle); hit != std::string::npos; hit = result.find(needle, pos)) {
-            next.append(result, pos, hit - pos).append(masked);
-            pos = hit + needle.size();
-        }
-        next.append(result, pos);
-        result = std::move(next);
+        if (!needle.empty()) result = replace_address(std::move(result), needle, address_origin(needle));
     }
-    return mask_every_address(result);
+    // Then every address in the text: FFmpeg also names segment and redirect addresses.
+    std::string out;
+    std::size_t pos = 0;
+    for (auto sep = result.find("://"); sep != std::string::npos; sep = result.find("://", sep + 3)) {
+        if (sep < pos) continue;
+        std::size_t begin = sep;
+        while (begin > pos && is_scheme_char(result[begin - 1])) --begin;
+        if (begin == sep) continue;
+        std::size_t end = sep + 3;
+        while (end < result.size() && !ends_address(result[end])) ++end;
+        while (end > sep + 3 && is_trailing_punctuation(result[end - 1])) --end;
+        out.append(result, pos, begin - pos).append(address_origin(std::string_view(result).substr(begin, end - begin)));
+        pos = end;
+    }
+    out.append(result, pos);
+    return out;
 }
 
 }  // namespace morvane

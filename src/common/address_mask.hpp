@@ -9,8 +9,13 @@ namespace morvane {
 // The address with its user name and password (user info, credential query values, the
 // account segments of an Xtream stream path) replaced by "***".
 std::string mask_stream_address(std::string_view address);
-// `text` with every occurrence of `address` (and of its trimmed form) replaced by the masked one,
-// and every other address in it masked the same way.
-std::string mask_address_in(std::string_view text, std::string_view address);
+// Scheme and host (with its port) of an address, without user information, path, query and
+// fragment: enough to tell which server it is, and no account in any form. An address without a
+// host ("file:///...") gets mask_stream_address; text that is no address comes back unchanged.
+std::string address_origin(std::string_view address);
+// `text` with every occurrence of `address` (and of its trimmed form), and every other address in
+// it, cut to address_origin: for the lines a recording or a download keeps and shows, whose
+// addresses may carry an account in a form nobody can recognise.
+std::string address_origins_in(std::string_view text, std::string_view address);
 
 }  // namespace morvane

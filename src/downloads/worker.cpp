@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/address_mask.hpp"
 #include "common/unicode.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
@@ -201,12 +202,10 @@ Outcome copy_http(DownloadJob& job, PartialFile& part) {
 }
 
 Outcome copy_local(DownloadJob& job, PartialFile& part) {
-    // A path that looks like an address with another scheme may still carry credentials.
-    const std::string shown = mask_stream_address(job.url);
     std::error_code ec;
-    if (fs::is_directory(job.url, ec)) return Outcome::failed("Could not open " + shown + ": " + os_error_text(EISDIR));
+    if (fs::is_directory(job.url, ec)) return Outcome::failed("Could not open " + job.url + ": " + os_error_text(EISDIR));
     File source(std::fopen(job.url.c_str(), "rb"));
-    if (!source) return Outcome::failed("Could not open " + shown + ": " + os_error_text(errno));
+    if (!source) return Outcome::failed("Could not open " + job.url + ": " + os_error_text(errno));
     if (auto size = fs::file_size(job.url, ec); !ec) job.total_bytes->store(size);
     if (auto failed = part.create()) return *failed;
 
@@ -296,7 +295,9 @@ void run_download(DownloadJob job) {
         std::lock_guard lock(job.status->mutex);
         if (outcome.kind == Outcome::Kind::Success) job.status->value.state = DownloadStatus::Done{};
         else if (job.cancel->load()) job.status->value.state = DownloadStatus::Cancelled{};
-        else job.status->value.state = DownloadStatus::Failed{outcome.message};
+        // The row shows the text: an address in it (the download's own, one the server named) keeps
+        // only its scheme and host, whatever form of account it carried.
+        else job.status->value.state = DownloadStatus::Failed{address_origins_in(outcome.message, job.url)};
     }
     if (job.repaint) job.repaint();
 }

@@ -1,9 +1,11 @@
 #include "model/local_time.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "common/calendar_names.hpp"
 #include "common/unicode.hpp"
@@ -12,10 +14,9 @@
 namespace morvane {
 namespace {
 
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
-// Far beyond the years LocalDateTime can hold, so reading a year never overflows.
-constexpr std::int64_t kYearReadLimit = 10'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+// Beyond the years LocalDateTime can hold (about 292 billion), so reading a year never overflows.
+constexpr std::int64_t kYearReadLimit = 1'000'000'000'000;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (year 0 is 1 BC). std::chrono::year stops at
 // ±32767, short of what LocalDateTime holds, hence plain integers here.
@@ -53,43 +54,49 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
     return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
-// A date-time split into whole days since the epoch and microseconds into that day, without the
-// overflow that std::chrono::floor<days> can hit at the far ends of the range.
+// A date-time's whole seconds split into days since the epoch and seconds into that day.
 struct Split {
     std::int64_t days;
-    std::int64_t micros_of_day;
+    std::int64_t seconds_of_day;
 };
 
 Split split(LocalDateTime t) {
-    const std::int64_t count = t.time_since_epoch().count();
-    std::int64_t days = count / kMicrosPerDay;
-    std::int64_t rem = count % kMicrosPerDay;
+    const std::int64_t count = t.whole_seconds().time_since_epoch().count();
+    std::int64_t days = count / kSecondsPerDay;
+    std::int64_t rem = count % kSecondsPerDay;
     if (rem < 0) {
-        rem += kMicrosPerDay;
+        rem += kSecondsPerDay;
         days -= 1;
     }
     return {days, rem};
 }
 
-// Days and microseconds of the day back into a LocalDateTime; nothing when it cannot hold them.
-std::optional<LocalDateTime> join(std::int64_t days, std::int64_t micros_of_day) {
+// Days, seconds of the day and nanoseconds back into a LocalDateTime; nothing when it cannot hold them.
+std::optional<LocalDateTime> join(std::int64_t days, std::int64_t seconds_of_day, std::int64_t nanos = 0) {
     // Before the epoch, count from the end of the day so the first day of the range fits too.
     if (days < 0) {
         days += 1;
-        micros_of_day -= kMicrosPerDay;
+        seconds_of_day -= kSecondsPerDay;
     }
     std::int64_t count = 0;
-    if (__builtin_mul_overflow(days, kMicrosPerDay, &count)) return std::nullopt;
-    if (__builtin_add_overflow(count, micros_of_day, &count)) return std::nullopt;
-    return LocalDateTime{std::chrono::microseconds{count}};
+    if (__builtin_mul_overflow(days, kSecondsPerDay, &count)) return std::nullopt;
+    if (__builtin_add_overflow(count, seconds_of_day, &count)) return std::nullopt;
+    return LocalDateTime{LocalDateTime::Seconds{std::chrono::seconds{count}}, std::chrono::nanoseconds{nanos}};
 }
 
+// Whether the C library's broken-down time (an int year from 1900) can hold the date-time.
+bool fits_tm(std::int64_t year) {
+    return year - 1900 >= std::numeric_limits<int>::min() && year - 1900 <= std::numeric_limits<int>::max();
+}
+
+// The fields of the C library's broken-down time; a year it cannot hold is held at its ends.
 std::tm fields_of(LocalDateTime t) {
     const Split s = split(t);
     const Civil c = civil_from_days(s.days);
-    const std::int64_t secs = s.micros_of_day / kMicrosPerSecond;
+    const std::int64_t secs = s.seconds_of_day;
     std::tm out{};
-    out.tm_year = static_cast<int>(c.year - 1900);
+    out.tm_year = static_cast<int>(std::clamp<std::int64_t>(c.year - 1900, std::numeric_limits<int>::min(),
+                                                            std::numeric_limits<int>::max()));
     out.tm_mon = static_cast<int>(c.month) - 1;
     out.tm_mday = static_cast<int>(c.day);
     out.tm_hour = static_cast<int>(secs / 3600);
@@ -108,7 +115,7 @@ LocalDateTime from_fields(const std::tm& f) {
     const std::int64_t days = days_from_civil(std::int64_t{f.tm_year} + 1900, static_cast<unsigned>(f.tm_mon + 1),
                                               static_cast<unsigned>(f.tm_mday));
     const std::int64_t secs = std::int64_t{f.tm_hour} * 3600 + f.tm_min * 60 + f.tm_sec;
-    return join(days, secs * kMicrosPerSecond).value_or(saturated(days < 0));
+    return join(days, secs).value_or(saturated(days < 0));
 }
 
 // --- reading ------------------------------------------------------------------------------------
@@ -168,17 +175,17 @@ public:
         return negative ? -value : value;
     }
 
-    // The digits of a fraction as microseconds: at least one digit, those after the sixth dropped.
-    std::optional<std::int64_t> fraction_micros() {
+    // The digits of a fraction as nanoseconds: at least one digit, those after the ninth dropped.
+    std::optional<std::int64_t> fraction_nanos() {
         if (!digit()) return std::nullopt;
         std::int64_t value = 0;
         int n = 0;
         while (digit()) {
-            if (n < 6) value = value * 10 + (s_[i_] - '0');
+            if (n < 9) value = value * 10 + (s_[i_] - '0');
             ++n;
             ++i_;
         }
-        for (; n < 6; ++n) value *= 10;
+        for (; n < 9; ++n) value *= 10;
         return value;
     }
 
@@ -192,8 +199,8 @@ private:
 std::string format_local_date_time(LocalDateTime t) {
     const Split s = split(t);
     const Civil c = civil_from_days(s.days);
-    const std::int64_t secs = s.micros_of_day / kMicrosPerSecond;
-    const std::int64_t micros = s.micros_of_day % kMicrosPerSecond;
+    const std::int64_t secs = s.seconds_of_day;
+    const std::int64_t nanos = t.subsecond().count();
     char buf[64];
     int n = 0;
     if (c.year >= 0 && c.year <= 9999) {
@@ -205,13 +212,15 @@ std::string format_local_date_time(LocalDateTime t) {
     n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "-%02u-%02uT%02lld:%02lld:%02lld", c.month,
                        c.day, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                        static_cast<long long>(secs % 60));
-    if (micros != 0) {
-        if (micros % 1000 == 0) {
-            n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03lld",
-                               static_cast<long long>(micros / 1000));
+    if (nanos != 0) {
+        // As few digits as say it exactly: milliseconds, microseconds, else nanoseconds.
+        const auto left = sizeof buf - static_cast<std::size_t>(n);
+        if (nanos % 1'000'000 == 0) {
+            n += std::snprintf(buf + n, left, ".%03lld", static_cast<long long>(nanos / 1'000'000));
+        } else if (nanos % 1000 == 0) {
+            n += std::snprintf(buf + n, left, ".%06lld", static_cast<long long>(nanos / 1000));
         } else {
-            n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%06lld",
-                               static_cast<long long>(micros));
+            n += std::snprintf(buf + n, left, ".%09lld", static_cast<long long>(nanos));
         }
     }
     return std::string(buf, static_cast<std::size_t>(n));
@@ -231,11 +240,11 @@ std::optional<LocalDateTime> parse_local_date_time(std::string_view text) {
     if (!minute || !r.take_after_space(':')) return std::nullopt;
     const auto second = r.number(2);
     if (!second) return std::nullopt;
-    std::int64_t micros = 0;
+    std::int64_t nanos = 0;
     if (r.take('.')) {
-        const auto f = r.fraction_micros();
+        const auto f = r.fraction_nanos();
         if (!f) return std::nullopt;
-        micros = *f;
+        nanos = *f;
     }
     r.skip_space();
     if (!r.at_end()) return std::nullopt;
@@ -243,33 +252,27 @@ std::optional<LocalDateTime> parse_local_date_time(std::string_view text) {
     if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) return std::nullopt;
     if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
     const std::int64_t secs = std::int64_t{*hour} * 3600 + *minute * 60 + *second;
-    return join(days_from_civil(*year, *month, *day), secs * kMicrosPerSecond + micros);
+    return join(days_from_civil(*year, *month, *day), secs, nanos);
 }
 
 LocalDateTime local_now() {
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    std::int64_t secs = since.count() / kMicrosPerSecond;
-    std::int64_t micros = since.count() % kMicrosPerSecond;
-    if (micros < 0) {
-        micros += kMicrosPerSecond;
-        secs -= 1;
-    }
-    return local_from_unix(secs) + std::chrono::microseconds{micros};  // never near the range's end
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since);
+    // Never near the range's end.
+    return local_from_unix(whole.count()) + std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole);
 }
 
 LocalDateTime local_from_unix(std::int64_t unix_seconds) {
     if (const auto f = local_fields_of_unix(unix_seconds)) return from_fields(*f);
     // Out of the C library's reach: the wall clock of UTC is the best that is left.
-    std::int64_t micros = 0;
-    if (__builtin_mul_overflow(unix_seconds, kMicrosPerSecond, &micros)) return saturated(unix_seconds < 0);
-    return LocalDateTime{std::chrono::microseconds{micros}};
+    return LocalDateTime{LocalDateTime::Seconds{std::chrono::seconds{unix_seconds}}, std::chrono::nanoseconds{0}};
 }
 
 std::int64_t unix_from_local(LocalDateTime t) {
-    if (const auto u = unix_of_local_fields(fields_of(t))) return *u;
-    const Split s = split(t);
-    return s.days * 86'400 + s.micros_of_day / kMicrosPerSecond;
+    if (fits_tm(civil_from_days(split(t).days).year)) {
+        if (const auto u = unix_of_local_fields(fields_of(t))) return *u;
+    }
+    return t.whole_seconds().time_since_epoch().count();
 }
 
 namespace {

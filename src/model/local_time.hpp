@@ -10,18 +10,19 @@
 
 namespace morvane {
 
-// "2025-03-14T20:15:00"; a fraction of a second, when there is one, as ".500" (whole milliseconds)
-// or ".500250"; a year outside 0..9999 with its sign and at least four digits ("+10000", "-0001").
+// "2025-03-14T20:15:00"; a fraction of a second, when there is one, as ".500" (whole milliseconds),
+// ".500250" (whole microseconds) or ".500250001"; a year outside 0..9999 with its sign and at least
+// four digits ("+10000", "-0001").
 std::string format_local_date_time(LocalDateTime t);
 
 // Reads that form leniently: whitespace before each number, separator and at the end; one or two
 // digits for month, day, hour, minute and second; one to four for a bare year, any number after a
-// sign; an optional fraction (digits after the sixth are dropped). Nothing for a date that does not
+// sign; an optional fraction (digits after the ninth are dropped). Nothing for a date that does not
 // exist, an hour, minute or second out of range, anything missing or left over, or a value that
 // LocalDateTime cannot hold.
 std::optional<LocalDateTime> parse_local_date_time(std::string_view text);
 
-// The local wall-clock time now, to the microsecond.
+// The local wall-clock time now, to the system clock's precision.
 LocalDateTime local_now();
 
 // The local wall-clock time of a Unix time (UTC seconds).

@@ -2,24 +2,26 @@
 
 #include <chrono>
 
+#include "common/unicode.hpp"
+
 namespace morvane {
 namespace {
 
 using std::chrono::days;
-using std::chrono::microseconds;
 using std::chrono::minutes;
+using std::chrono::seconds;
 
 // t + d, held at the ends of the range instead of overflowing.
-LocalDateTime add_saturating(LocalDateTime t, microseconds d) {
+LocalDateTime add_saturating(LocalDateTime t, seconds d) {
     std::int64_t out = 0;
-    if (__builtin_add_overflow(t.time_since_epoch().count(), d.count(), &out)) {
+    if (__builtin_add_overflow(t.whole_seconds().time_since_epoch().count(), d.count(), &out)) {
         return d.count() < 0 ? LocalDateTime::min() : LocalDateTime::max();
     }
-    return LocalDateTime{microseconds{out}};
+    return LocalDateTime{LocalDateTime::Seconds{seconds{out}}, t.subsecond()};
 }
 
 bool is_weekend(LocalDateTime t) {
-    const std::chrono::weekday wd{std::chrono::floor<days>(t)};
+    const std::chrono::weekday wd{t.day()};
     return wd == std::chrono::Saturday || wd == std::chrono::Sunday;
 }
 
@@ -51,6 +53,10 @@ LocalDateTime timer_end(const Timer& timer) { return add_saturating(timer.start,
 
 LocalDateTime timer_window_end(const Timer& timer) {
     return add_saturating(timer_end(timer), minutes{timer.pad_after});
+}
+
+std::string timer_display_name(const Timer& timer) {
+    return is_blank(timer.title) ? timer.channel_name : timer.channel_name + " \u2013 " + timer.title;
 }
 
 }  // namespace morvane

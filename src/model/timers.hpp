@@ -1,15 +1,12 @@
 #pragma once
 // The timer records: the body of timers.json.
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace morvane {
+#include "model/local_date_time.hpp"
 
-// A local wall-clock date and time without zone. Microseconds keep a fraction of a second that a
-// file may hold and still span far more years than any timer needs (about 292,000 either way).
-using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
+namespace morvane {
 
 enum class Repeat { Once, Daily, Weekdays, Weekly };
 enum class TimerStatus { Scheduled, Recording, Done, Missed, Failed };

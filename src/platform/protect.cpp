@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -55,6 +57,33 @@ Result<Key> read_key(const std::filesystem::path& path) {
     return key;
 }
 
+// The temporary name a key is created under: the key's own name, a point and mkstemp's six letters.
+std::string temporary_pattern(const std::filesystem::path& path) { return path.string() + ".XXXXXX"; }
+
+bool is_temporary_name(std::string_view name, std::string_view key_name) {
+    constexpr std::size_t kRandom = 6;
+    if (name.size() != key_name.size() + 1 + kRandom || !name.starts_with(key_name) || name[key_name.size()] != '.')
+        return false;
+    return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// A process killed between making its temporary key and linking it leaves that file behind; once
+// the key exists, any such file of this user's is left over. (A creator still running meanwhile
+// finds its temporary gone, fails to link it and takes the key that is there.)
+void remove_stale_temporaries(const std::filesystem::path& path) {
+    const std::string key_name = path.filename().string();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& entry = it->path();
+        if (!is_temporary_name(entry.filename().string(), key_name)) continue;
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(entry.c_str());
+    }
+}
+
 // Creates the key atomically: a private temporary file, filled and flushed, then linked to the
 // final name, so two processes starting at once end up with one key.
 Result<Key> create_key(const std::filesystem::path& path) {
@@ -64,7 +93,7 @@ Result<Key> create_key(const std::filesystem::path& path) {
     ::chmod(path.parent_path().c_str(), 0700);
     Key key{};
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return make_error("no random bytes");
-    std::string tmpl = (path.parent_path() / "protect.key.XXXXXX").string();
+    std::string tmpl = temporary_pattern(path);
     int fd = ::mkstemp(tmpl.data());  // mode 0600
     if (fd < 0) return make_error(os_error_text(errno));
     bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
@@ -73,7 +102,8 @@ Result<Key> create_key(const std::filesystem::path& path) {
     int link_errno = errno;
     ::unlink(tmpl.c_str());
     if (!written) return make_error("could not write the protection key");
-    if (link_result != 0 && link_errno != EEXIST) return make_error(os_error_text(link_errno));
+    // EEXIST: another process linked its key first; ENOENT: it also cleared our temporary away.
+    if (link_result != 0 && link_errno != EEXIST && link_errno != ENOENT) return make_error(os_error_text(link_errno));
     return read_key(path);  // ours, or the one another process linked first
 }
 
@@ -81,11 +111,11 @@ Result<Key> get_key(bool create) {
     auto path = key_path();
     if (!path) return make_error("no config folder");
     std::error_code ec;
-    if (std::filesystem::symlink_status(*path, ec).type() == std::filesystem::file_type::not_found) {
-        if (!create) return make_error("no protection key");
-        return create_key(*path);
-    }
-    return read_key(*path);
+    const bool missing = std::filesystem::symlink_status(*path, ec).type() == std::filesystem::file_type::not_found;
+    if (missing && !create) return make_error("no protection key");
+    Result<Key> key = missing ? create_key(*path) : read_key(*path);
+    if (key) remove_stale_temporaries(*path);
+    return key;
 }
 
 }  // namespace

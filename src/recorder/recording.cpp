@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/address_mask.hpp"
 #include "common/unicode.hpp"
 #include "model/local_time.hpp"
 #include "model/settings_io.hpp"
@@ -26,7 +27,7 @@ void take_line(std::string& line, LastErrorLine& tail, const std::string& stream
     // Lines that are not UTF-8 are passed over; the pipe is still drained, so FFmpeg never
     // writes into a closed pipe.
     if (!is_blank(line) && is_valid_utf8(line)) {
-        std::string masked = mask_address_in(line, stream_url);
+        std::string masked = address_origins_in(line, stream_url);
         std::lock_guard lock(tail.mutex);
         tail.text = std::move(masked);
     }

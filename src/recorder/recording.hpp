@@ -26,8 +26,9 @@ Result<std::string> start_recording_at(std::vector<ActiveRecording>& recordings,
                                         const std::string& folder, std::optional<std::uint64_t> timer_id,
                                         LocalDateTime now);
 
-// The body of a recording's error-output reader: keeps the last non-blank line in `tail`,
-// with `stream_url` masked. Takes only the tail's own mutex.
+// The body of a recording's error-output reader: keeps the last non-blank line in `tail`, with
+// `stream_url` and every other address in it cut to scheme and host (the line reaches the timer's
+// message, timers.json and the notification). Takes only the tail's own mutex.
 void read_ffmpeg_stderr(InputPipe pipe, std::shared_ptr<LastErrorLine> tail, std::string stream_url);
 
 // Exit: stops, kills and waits (bounded) for every recording, then empties the list. Lock held.

@@ -24,10 +24,6 @@ struct RecordingOutcome {
     bool success = false;
 };
 
-std::string display_name(const Timer& t) {
-    return is_blank(t.title) ? t.channel_name : t.channel_name + " \u2013 " + t.title;
-}
-
 RecordingOutcome outcome_of(const ActiveRecording& rec, LocalDateTime now) {
     std::error_code ec;
     auto size = fs::file_size(rec.path, ec);
@@ -146,7 +142,7 @@ bool scheduler_pass(RecorderShared& shared, LocalDateTime now) {
             if (t.repeat == Repeat::Once) {
                 t.status = TimerStatus::Missed;
                 t.message = "The app was not running at the time.";
-                queued.push_back("Missed timer: " + display_name(t));
+                queued.push_back("Missed timer: " + timer_display_name(t));
             } else {
                 skip_past(t, now);
                 t.message = "Skipped a run while the app was closed.";
@@ -156,7 +152,7 @@ bool scheduler_pass(RecorderShared& shared, LocalDateTime now) {
         }
         if (now < timer_window_start(t)) continue;
 
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(window_end - now).count();
+        const auto seconds = seconds_between(now, window_end);
         const std::string title = is_blank(t.title) ? std::string() : t.title;
         auto started = start_recording_at(shared.recordings, t.channel_id, t.channel_name, t.stream_url, seconds,
                                           title, settings.recording_folder, t.id, now);
@@ -164,11 +160,11 @@ bool scheduler_pass(RecorderShared& shared, LocalDateTime now) {
         if (started) {
             t.last_file = *started;
             t.message = "Recording until " + format_local(window_end, "%H:%M");
-            queued.push_back("Timer started: " + display_name(t));
+            queued.push_back("Timer started: " + timer_display_name(t));
             if (next) t.start = *next;
             else t.status = TimerStatus::Recording;
         } else {
-            queued.push_back("Timer could not start (" + display_name(t) + "): " + started.error());
+            queued.push_back("Timer could not start (" + timer_display_name(t) + "): " + started.error());
             t.message = started.error();
             if (next) t.start = *next;
             else t.status = TimerStatus::Failed;

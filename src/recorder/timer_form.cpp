@@ -14,14 +14,6 @@ namespace chr = std::chrono;
 
 namespace {
 
-void set_start(TimerForm& form, LocalDateTime t) {
-    const auto day = chr::floor<chr::days>(t);
-    const chr::hh_mm_ss time(chr::floor<chr::seconds>(t - day));
-    form.date = chr::year_month_day(day);
-    form.hour = static_cast<std::uint32_t>(time.hours().count());
-    form.minute = static_cast<std::uint32_t>(time.minutes().count());
-}
-
 std::uint32_t default_length(std::uint32_t minutes) { return minutes == 0 ? 1 : minutes; }
 
 LocalDateTime base_now() {
@@ -30,6 +22,14 @@ LocalDateTime base_now() {
 }
 
 }  // namespace
+
+void set_timer_form_start(TimerForm& form, LocalDateTime t) {
+    const auto day = t.day();
+    const chr::hh_mm_ss time(t.whole_seconds() - day);
+    form.date = chr::year_month_day(day);
+    form.hour = static_cast<std::uint32_t>(time.hours().count());
+    form.minute = static_cast<std::uint32_t>(time.minutes().count());
+}
 
 LocalDateTime now_for_five_minutes_on(std::int64_t unix_now) {
     return local_from_unix(unix_now + 300) - chr::seconds(300);
@@ -41,7 +41,7 @@ TimerForm initial_timer_form(const Settings& settings) {
 
 TimerForm initial_timer_form(const Settings& settings, LocalDateTime now) {
     TimerForm form;
-    set_start(form, now + chr::seconds(300));
+    set_timer_form_start(form, now + chr::seconds(300));
     form.minutes = default_length(settings.default_duration_minutes);
     form.pad_before = settings.timer_pad_before;
     form.pad_after = settings.timer_pad_after;
@@ -69,11 +69,11 @@ void open_timer_form_at(TimerForm& form, RecorderShared& shared, std::uint64_t c
     form.pad_after = after;
     form.message.clear();
     if (programme) {
-        set_start(form, programme->first);
-        const auto whole = chr::duration_cast<chr::minutes>(programme->second - programme->first).count();
+        set_timer_form_start(form, programme->first);
+        const auto whole = seconds_between(programme->first, programme->second) / 60;
         form.minutes = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole, 1, 1440));
     } else {
-        set_start(form, now + chr::seconds(300));
+        set_timer_form_start(form, now + chr::seconds(300));
         form.minutes = default_length(length);
     }
     form.repeat = Repeat::Once;
@@ -117,7 +117,7 @@ Result<std::string> add_timer_at(const TimerForm& form, const Library& library, 
     timer.status = TimerStatus::Scheduled;
     if (timer.repeat == Repeat::Weekdays) {
         for (;;) {
-            const chr::weekday wd(chr::floor<chr::days>(timer.start));
+            const chr::weekday wd(timer.start.day());
             if (wd != chr::Saturday && wd != chr::Sunday) break;
             timer.start += chr::days(1);
         }

@@ -29,6 +29,9 @@ struct TimerForm {
     Repeat repeat = Repeat::Once;
 };
 
+// Puts a local date-time into the form's date, hour and minute (seconds dropped).
+void set_timer_form_start(TimerForm& form, LocalDateTime t);
+
 // The wall-clock "now" to give the forms below: now + 300 s is then the local time of the instant
 // five minutes after unix_now, with the zone offset in force at that instant (right across a
 // clock change, where adding 300 s to the wall clock could name a time that does not exist).

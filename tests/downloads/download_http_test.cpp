@@ -72,6 +72,33 @@ TEST(HttpDownload, FailuresLeaveNoFileAndNoAddress) {
     EXPECT_EQ(folder_names(b.folder), Names{}) << "no partial file, no film";
 }
 
+TEST(HttpDownload, AnAccountInAnyAddressFormIsNotShown) {
+    DownloadBench b;
+    test::LocalServer server;  // answers 404 to every address
+    server.start();
+    const std::string authority = server.origin().substr(std::string("http://").size());
+    const struct {
+        const char* form;
+        std::string rest;  // the address after its scheme
+    } forms[] = {
+        {"Xtream", authority + "/movie/alice/s3cretpw/7.mkv"},
+        {"hls path", authority + "/hls/alice/s3cretpw/7.mp4"},
+        {"user info", "alice:s3cretpw@" + authority + "/films/7.mp4"},
+        {"query token", authority + "/get/7.mp4?token=s3cretpw&u=alice"},
+    };
+    for (const auto& f : forms) {
+        // Over HTTP the refusal names no address at all.
+        EXPECT_EQ(test::status_text(b.run(f.form, "http://" + f.rest)),
+                  "Failed: The server refused the download: the server answered with HTTP status 404")
+            << f.form;
+        // An upper-case scheme is opened as a path, and the failure names the address: by its server only.
+        EXPECT_EQ(test::status_text(b.run(f.form, "HTTP://" + f.rest)),
+                  "Failed: Could not open HTTP://" + authority + ": No such file or directory (os error 2)")
+            << f.form;
+    }
+    EXPECT_EQ(folder_names(b.folder), Names{});
+}
+
 TEST(HttpDownload, PacedBodyCancelledMidway) {
     DownloadBench b;
     test::LocalServer server;

@@ -52,7 +52,7 @@ TEST(LocalDownload, Failures) {
         {"missing file", missing, "Could not open " + missing + ": No such file or directory (os error 2)"},
         {"a folder", (b.home.root() / "folder.mp4").string(), "Could not open "},
         // Only lower-case schemes go over HTTP; this one is opened as a path and fails.
-        {"upper-case scheme", "HTTP://127.0.0.1:1/film.mp4", "Could not open HTTP://127.0.0.1:1/film.mp4: "},
+        {"upper-case scheme", "HTTP://127.0.0.1:1/film.mp4", "Could not open HTTP://127.0.0.1:1: "},
     };
     for (const auto& c : cases) {
         const std::string text = test::status_text(b.run(c.what, c.url));
@@ -65,7 +65,7 @@ TEST(LocalDownload, CredentialsOfAnAddressAreNotShown) {
     DownloadBench b;
     const std::string text =
         test::status_text(b.run("Ftp", "ftp://someone:s3cr3t@example.invalid/movie/someone/s3cr3t/1.mp4"));
-    EXPECT_EQ(text.rfind("Failed: Could not open ftp://", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Failed: Could not open ftp://example.invalid: ", 0), 0u) << text;
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
 }
 

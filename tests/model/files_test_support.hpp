@@ -1,9 +1,17 @@
 #pragma once
 // Test helpers for the data-file tests: a fresh data folder and home, and date-times written as text.
+#include <ostream>
 #include <stdexcept>
 
 #include "model/local_time.hpp"
 #include "support/data_folder.hpp"
+
+namespace morvane {
+
+// Failures show a date-time as its text.
+inline void PrintTo(const LocalDateTime& t, std::ostream* os) { *os << format_local_date_time(t); }
+
+}  // namespace morvane
 
 namespace morvane::test {
 

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "files_test_support.hpp"
 #include "model/local_time.hpp"
@@ -15,8 +16,8 @@ using namespace std::chrono;
 using test::ldt;
 
 LocalDateTime at(year_month_day ymd, hours h = hours{0}, minutes m = minutes{0}, seconds s = seconds{0},
-                 microseconds us = microseconds{0}) {
-    return local_days{ymd} + h + m + s + us;
+                 nanoseconds ns = nanoseconds{0}) {
+    return LocalDateTime(local_days{ymd}) + h + m + s + ns;
 }
 
 TEST(LocalDateTimeText, WrittenForm) {
@@ -31,6 +32,10 @@ TEST(LocalDateTimeText, WrittenForm) {
         {"half a second as milliseconds", at(2025y / March / 14, 20h, 15min, 0s, 500ms), "2025-03-14T20:15:00.500"},
         {"whole milliseconds", at(2025y / March / 14, 20h, 15min, 0s, 7ms), "2025-03-14T20:15:00.007"},
         {"microseconds", at(2025y / March / 14, 20h, 15min, 0s, 250us), "2025-03-14T20:15:00.000250"},
+        {"nanoseconds", at(2025y / March / 14, 20h, 15min, 0s, 123456789ns), "2025-03-14T20:15:00.123456789"},
+        {"one nanosecond", at(2025y / March / 14, 20h, 15min, 0s, 1ns), "2025-03-14T20:15:00.000000001"},
+        {"a fraction before the epoch", at(1969y / December / 31, 23h, 59min, 59s, 999999999ns),
+         "1969-12-31T23:59:59.999999999"},
         {"year 0 has four digits", at(0y / January / 1), "0000-01-01T00:00:00"},
         {"year 9999", at(9999y / December / 31, 23h, 59min, 59s), "9999-12-31T23:59:59"},
         {"year 10000 carries a sign", at(10000y / January / 1), "+10000-01-01T00:00:00"},
@@ -63,8 +68,8 @@ TEST(LocalDateTimeText, LenientReader) {
         {"a signed year of five digits", "+12345-01-01T00:00:00", at(12345y / January / 1)},
         {"a negative year", "-0044-03-15T12:00:00", at(-44y / March / 15, 12h)},
         {"one digit of fraction", "2025-03-14T20:15:00.5", at(2025y / March / 14, 20h, 15min, 0s, 500ms)},
-        {"digits beyond the microsecond dropped", "2025-03-14T20:15:00.123456789999",
-         at(2025y / March / 14, 20h, 15min, 0s, 123456us)},
+        {"digits beyond the nanosecond dropped", "2025-03-14T20:15:00.123456789999",
+         at(2025y / March / 14, 20h, 15min, 0s, 123456789ns)},
         {"a fraction then whitespace", "2025-03-14T20:15:00.25 ", at(2025y / March / 14, 20h, 15min, 0s, 250ms)},
         {"29 February of a leap year", "2000-02-29T00:00:00", at(2000y / February / 29)},
         {"the last second of a day", "2025-12-31T23:59:59", at(2025y / December / 31, 23h, 59min, 59s)},
@@ -106,9 +111,9 @@ TEST(LocalDateTimeText, RefusedForms) {
         {"a sign without digits", "+-03-14T20:15:00"},
         {"two signs", "+-2025-03-14T20:15:00"},
         {"whitespace after the sign", "+ 2025-03-14T20:15:00"},
-        {"a year too large to hold", "+300000-01-01T00:00:00"},
+        {"a year too large to hold", "+300000000000-01-01T00:00:00"},
         {"a year that would overflow any integer", "+99999999999999999999999999-01-01T00:00:00"},
-        {"a negative year too far back", "-300000-01-01T00:00:00"},
+        {"a negative year too far back", "-300000000000-01-01T00:00:00"},
         {"a negative month", "2025--3-14T20:15:00"},
     };
     for (const auto& c : cases) EXPECT_FALSE(parse_local_date_time(c.text).has_value()) << c.what;
@@ -121,11 +126,27 @@ TEST(LocalDateTimeText, EndsOfTheRangeReadBack) {
         ASSERT_TRUE(back.has_value()) << text;
         EXPECT_EQ(*back, t) << text;
     }
-    // One microsecond past the end cannot be held.
-    const std::string past = format_local_date_time(LocalDateTime::max() - microseconds{1});
-    EXPECT_TRUE(parse_local_date_time(past).has_value());
-    EXPECT_FALSE(parse_local_date_time("+294247-01-10T04:00:54.775808").has_value());
-    EXPECT_EQ(format_local_date_time(LocalDateTime::max()), "+294247-01-10T04:00:54.775807");
+    EXPECT_EQ(format_local_date_time(LocalDateTime::min()), "-292277022657-01-27T08:29:52");
+    EXPECT_EQ(format_local_date_time(LocalDateTime::max()), "+292277026596-12-04T15:30:07.999999999");
+    // One nanosecond inside the ends is held; the next second out is not.
+    const LocalDateTime inside = LocalDateTime::max() - nanoseconds{1};
+    EXPECT_EQ(parse_local_date_time(format_local_date_time(inside)), inside);
+    EXPECT_FALSE(parse_local_date_time("+292277026596-12-04T15:30:08").has_value());
+    EXPECT_FALSE(parse_local_date_time("-292277022657-01-27T08:29:51.999999999").has_value());
+}
+
+TEST(LocalDateTimeArithmetic, SecondsBetweenRoundDownAndHoldAtTheEnds) {
+    const LocalDateTime t = at(2025y / March / 14, 20h, 15min);
+    EXPECT_EQ(seconds_between(t, t + 90s), 90);
+    EXPECT_EQ(seconds_between(t, t + 90s + 999ms), 90);
+    EXPECT_EQ(seconds_between(t + 1ms, t + 90s), 89);
+    EXPECT_EQ(seconds_between(t + 90s, t), -90);
+    EXPECT_EQ(seconds_between(t + 1ns, t), -1);
+    EXPECT_EQ(seconds_between(LocalDateTime::min(), LocalDateTime::max()), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(seconds_between(LocalDateTime::max(), LocalDateTime::min()), std::numeric_limits<std::int64_t>::min());
+    // Adding carries a fraction over into the next second, both ways.
+    EXPECT_EQ(t + 700ms + 600ms, t + 1s + 300ms);
+    EXPECT_EQ(t - 1ns, at(2025y / March / 14, 20h, 14min, 59s, 999999999ns));
 }
 
 TEST(LocalZone, ConversionsFollowTz) {

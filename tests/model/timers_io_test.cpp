@@ -124,7 +124,7 @@ TEST(TimersJson, StartForms) {
         {"hour 24", R"("2025-03-14T24:00:00")", nullptr},
         {"a zone", R"("2025-03-14T20:15:00Z")", nullptr},
         {"a year no integer can hold", R"("+999999999999999999999-01-01T00:00:00")", nullptr},
-        {"a year LocalDateTime cannot hold", R"("+300000-01-01T00:00:00")", nullptr},
+        {"a year LocalDateTime cannot hold", R"("+300000000000-01-01T00:00:00")", nullptr},
         {"a number", "1741983300", nullptr},
         {"null", "null", nullptr},
     };
@@ -134,6 +134,39 @@ TEST(TimersJson, StartForms) {
         if (list) {
             EXPECT_EQ(format_local_date_time(list->timers.at(0).start), c.reads_as) << c.what;
         }
+    }
+}
+
+TEST(TimersJson, FractionOfASecondKeepsNineDigits) {
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"one digit", "2025-03-14T20:15:00.5", "2025-03-14T20:15:00.500"},
+        {"six digits", "2025-03-14T20:15:00.123456", "2025-03-14T20:15:00.123456"},
+        {"nine digits", "2025-03-14T20:15:00.123456789", "2025-03-14T20:15:00.123456789"},
+        {"digits after the ninth are dropped", "2025-03-14T20:15:00.1234567898", "2025-03-14T20:15:00.123456789"},
+        {"one nanosecond", "2025-03-14T20:15:00.000000001", "2025-03-14T20:15:00.000000001"},
+        {"a fraction that is zero", "2025-03-14T20:15:00.000000000", "2025-03-14T20:15:00"},
+        {"nine digits before 1970", "1969-12-31T23:59:59.999999999", "1969-12-31T23:59:59.999999999"},
+        {"the first second of the range", "-292277022657-01-27T08:29:52", "-292277022657-01-27T08:29:52"},
+        {"the last nanosecond of the range", "+292277026596-12-04T15:30:07.999999999",
+         "+292277026596-12-04T15:30:07.999999999"},
+    };
+    for (const auto& c : cases) {
+        const auto list = timers_from_json(std::string(R"({"timers":[{"start":")") + c.start + "\"}]}");
+        ASSERT_TRUE(list.has_value()) << c.what;
+        const std::string text = timers_to_json(*list);
+        EXPECT_NE(text.find(std::string("\"start\": \"") + c.written + "\""), std::string::npos) << c.what << "\n" << text;
+        const auto again = timers_from_json(text);
+        ASSERT_TRUE(again.has_value()) << c.what;
+        EXPECT_EQ(*again, *list) << c.what;
+    }
+    // Beyond either end of the range the file cannot be read.
+    for (const char* start : {"-292277022657-01-27T08:29:51.999999999", "+292277026596-12-04T15:30:08"}) {
+        EXPECT_FALSE(timers_from_json(std::string(R"({"timers":[{"start":")") + start + "\"}]}")) << start;
     }
 }
 

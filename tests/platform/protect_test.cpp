@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <latch>
 #include <string>
 #include <thread>
@@ -103,6 +104,30 @@ TEST(Protect, UsersStartingAtOnceShareOneKey) {
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config / "Morvane"), {}), 1);
     }
+}
+
+TEST(Protect, TemporaryKeysLeftByAKillAreRemoved) {
+    HomeFolder h;
+    h.set("XDG_CONFIG_HOME", (h.root() / "config").c_str());
+    const auto folder = h.root() / "config" / "Morvane";
+    // What a kill between making the temporary key and linking it leaves, before the first key...
+    h.write(folder / "protect.key.Ab3xYz", std::string(32, 'k'));
+    // ...and files that only look alike, which are not ours to remove.
+    for (const char* other : {"protect.key.bak", "protect.key.Ab3xY", "protect.key.Ab3-Yz", "notes.txt"})
+        h.write(folder / other, "keep");
+    auto blob = protect_bytes("pw");
+    ASSERT_TRUE(blob) << blob.error();
+    EXPECT_FALSE(std::filesystem::exists(folder / "protect.key.Ab3xYz"));
+
+    // One left behind later goes at the next opening of the key.
+    h.write(folder / "protect.key.Q1w2E3", "");
+    EXPECT_EQ(unprotect_bytes(*blob).value(), "pw");
+    EXPECT_FALSE(std::filesystem::exists(folder / "protect.key.Q1w2E3"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "protect.key", "protect.key.Ab3-Yz", "protect.key.Ab3xY",
+                                              "protect.key.bak"}));
 }
 
 TEST(Protect, NoConfigFolderMeansNoProtection) {

@@ -46,8 +46,8 @@ TEST_F(RecorderConcurrency, SchedulerThreadBesideTheUi) {
         form.repeat = static_cast<Repeat>(rng() % 4);
         if (rng() % 2) {
             const auto t = now + std::chrono::minutes(rng() % 3);
-            const auto day = std::chrono::floor<std::chrono::days>(t);
-            const std::chrono::hh_mm_ss hms(std::chrono::floor<std::chrono::seconds>(t - day));
+            const auto day = t.day();
+            const std::chrono::hh_mm_ss hms(t.whole_seconds() - day);
             form.date = std::chrono::year_month_day(day);
             form.hour = static_cast<std::uint32_t>(hms.hours().count());
             form.minute = static_cast<std::uint32_t>(hms.minutes().count());

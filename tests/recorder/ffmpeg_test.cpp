@@ -111,15 +111,58 @@ TEST(MaskStreamAddress, Forms) {
         {"not an address", "/local/file.ts", "/local/file.ts"},
     };
     for (const auto& c : cases) EXPECT_EQ(mask_stream_address(c.in), c.out) << c.shows;
-    EXPECT_EQ(mask_address_in("a http://h/live/u/p/1.ts b http://h/live/u/p/1.ts", " http://h/live/u/p/1.ts "),
-              "a http://h/live/***/***/1.ts b http://h/live/***/***/1.ts");
-    // Other addresses FFmpeg names (HLS segments, redirect targets) carry the same account.
-    EXPECT_EQ(mask_address_in("[hls @ 0x1] keepalive request failed for 'http://cdn:81/live/alice/s3cret/55_7.ts' with "
-                              "error: 'End of file', redirect to https://bob:pw@h2/x?password=pw&n=1: 404",
-                              "http://h/live/alice/s3cret/55.m3u8"),
-              "[hls @ 0x1] keepalive request failed for 'http://cdn:81/live/***/***/55_7.ts' with "
-              "error: 'End of file', redirect to https://***:***@h2/x?password=***&n=1: 404");
-    EXPECT_EQ(mask_address_in("no address :// here, file:///tmp/a.ts", "http://h/x.ts"), "no address :// here, file:///tmp/a.ts");
+}
+
+TEST(AddressOrigin, KeepsSchemeAndHostOnly) {
+    struct Case {
+        const char* shows;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"xtream live", "http://h:8080/live/bob/pw/12.ts", "http://h:8080"},
+        {"account in another path form", "http://h/hls/bob/pw/1.ts", "http://h"},
+        {"user info", "http://bob:pw@h/stream.m3u8", "http://h"},
+        {"an unescaped slash in the password", "http://bob:p/w@h:81/x.ts", "http://h:81"},
+        {"a query holding a token", "https://h/play.m3u8?token=abc&x=1", "https://h"},
+        {"a fragment", "http://h#pw", "http://h"},
+        {"an IPv6 host", "http://[::1]:8080/bob/pw/1", "http://[::1]:8080"},
+        {"an upper-case scheme", "HTTP://bob:pw@h/x", "HTTP://h"},
+        {"no host: the account masking", "file://bob:pw@/live/bob/pw/1.ts", "file://***:***@/live/***/***/1.ts"},
+        {"a file address", "file:///tmp/a.ts", "file:///tmp/a.ts"},
+        {"not an address", "/local/file.ts", "/local/file.ts"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address_origin(c.in), c.out) << c.shows;
+}
+
+TEST(AddressOrigin, EveryAddressInALine) {
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::string own;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the own address, given with blanks, wherever it stands", "a http://h/live/u/p/1.ts b http://h/live/u/p/1.ts.",
+         " http://h/live/u/p/1.ts ", "a http://h b http://h."},
+        {"FFmpeg's 404 line", "http://127.0.0.1:8/hls/user/SECRETPW/1.ts: Server returned 404 Not Found",
+         "http://127.0.0.1:8/hls/user/SECRETPW/1.ts", "http://127.0.0.1:8: Server returned 404 Not Found"},
+        {"an own address with a space in it", "Opening 'http://h/my chan/u/pw.ts' failed", "http://h/my chan/u/pw.ts",
+         "Opening 'http://h' failed"},
+        // Other addresses FFmpeg names (HLS segments, redirect targets) carry the same account.
+        {"segment and redirect addresses",
+         "[hls @ 0x1] keepalive request failed for 'http://cdn:81/live/alice/s3cret/55_7.ts' with error: 'End of "
+         "file', redirect to https://bob:pw@h2/x?password=pw&n=1: 404",
+         "http://h/live/alice/s3cret/55.m3u8",
+         "[hls @ 0x1] keepalive request failed for 'http://cdn:81' with error: 'End of file', redirect to "
+         "https://h2: 404"},
+        {"a longer address that begins with the own one is cut whole", "to http://h/x.ts2/u/pw now", "http://h/x.ts",
+         "to http://h now"},
+        {"no address", "no address :// here, file:///tmp/a.ts", "http://h/x.ts", "no address :// here, file:///tmp/a.ts"},
+        {"a local path as the own address", "Could not open /films/a b.mkv: gone", "/films/a b.mkv",
+         "Could not open /films/a b.mkv: gone"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address_origins_in(c.text, c.own), c.out) << c.shows;
 }
 
 TEST(FfmpegArguments, DownloadLine) {

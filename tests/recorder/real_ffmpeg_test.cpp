@@ -2,7 +2,10 @@
 // at about its own pace, as a live channel would.
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "model/local_time.hpp"
+#include "model/timers_io.hpp"
 #include "platform/process.hpp"
 #include "recorder/ffmpeg.hpp"
 #include "recorder/recording.hpp"
@@ -124,32 +127,59 @@ TEST_F(RealFfmpeg, TimedRecordingHasAboutThePlannedLength) {
     expect_decodes(path);
 }
 
-TEST_F(RealFfmpeg, NotFoundGivesTheFailureWithoutTheCredentials) {
-    Timer t;
-    t.id = 1;
-    t.channel_id = 5;
-    t.channel_name = "Missing";
-    t.stream_url = address("/live/alice/s3cretpw/404.ts");
-    t.start = local_now();
-    t.minutes = 5;
-    t.enabled = true;
-    shared_.timers.timers.push_back(t);
-    shared_.timers.next_id = 1;
+TEST_F(RealFfmpeg, NotFoundGivesTheFailureWithOnlyTheServer) {
+    // Every form an account can take in a stream address; the server answers 404 to each.
+    const std::string authority = server_.origin().substr(std::string("http://").size());
+    const struct {
+        const char* form;
+        std::string url;
+    } forms[] = {
+        {"Xtream", address("/live/alice/s3cretpw/404.ts")},
+        {"hls path", address("/hls/alice/s3cretpw/1.ts")},
+        {"user info", "http://alice:s3cretpw@" + authority + "/news.ts"},
+        {"query token", address("/play/news.ts?token=s3cretpw&user=alice")},
+    };
+    std::uint64_t id = 0;
+    for (const auto& f : forms) {
+        Timer t;
+        t.id = ++id;
+        t.channel_id = id;
+        t.channel_name = f.form;
+        t.stream_url = f.url;
+        t.start = local_now();
+        t.minutes = 5;
+        t.enabled = true;
+        shared_.timers.timers.push_back(t);
+    }
+    shared_.timers.next_id = id;
     shared_.settings.recording_folder = (dir() / "rec").string();
     scheduler_pass(shared_, local_now());
-    ASSERT_EQ(shared_.timers.timers[0].status, TimerStatus::Recording) << shared_.timers.timers[0].message;
+    for (const Timer& t : shared_.timers.timers) ASSERT_EQ(t.status, TimerStatus::Recording) << t.message;
     wait_all_ended(shared_);
     scheduler_pass(shared_, local_now());
-    const Timer& after = shared_.timers.timers[0];
-    EXPECT_EQ(after.status, TimerStatus::Failed);
-    EXPECT_NE(after.message.find("404"), std::string::npos) << after.message;
-    EXPECT_NE(after.message.find("/live/***/***/404.ts"), std::string::npos) << after.message;
-    for (const auto& text : shared_.messages) {
+
+    const std::string expected = server_.origin() + ": Server returned 404 Not Found";
+    for (const Timer& t : shared_.timers.timers) {
+        EXPECT_EQ(t.status, TimerStatus::Failed) << t.channel_name;
+        EXPECT_EQ(t.message, expected) << t.channel_name;
+        EXPECT_NE(std::find(shared_.messages.begin(), shared_.messages.end(),
+                            "Recording of " + t.channel_name + " failed: " + expected),
+                  shared_.messages.end())
+            << t.channel_name;
+    }
+    // Neither the notifications (the last one is the status line) nor timers.json hold the account,
+    // apart from the addresses the timers record.
+    for (const std::string& text : shared_.messages) {
         EXPECT_EQ(text.find("s3cretpw"), std::string::npos) << text;
         EXPECT_EQ(text.find("alice"), std::string::npos) << text;
     }
-    EXPECT_EQ(after.message.find("s3cretpw"), std::string::npos);
-    EXPECT_EQ(shared_.messages.back(), "Recording of Missing failed: " + after.message);
+    auto saved = timers_from_json(read_file(dir() / "data" / "timers.json"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->timers, shared_.timers.timers);
+    for (Timer& t : saved->timers) t.stream_url.clear();
+    const std::string rest = timers_to_json(*saved);
+    EXPECT_EQ(rest.find("s3cretpw"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find("alice"), std::string::npos) << rest;
 }
 
 TEST_F(RealFfmpeg, StoppingEarlyKeepsWhatWasRecorded) {

@@ -47,7 +47,6 @@ protected:
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "ready");
-        saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         env_.set("MORVANE_DATA_DIR", (dir_ / "data").c_str());
         env_.set("XDG_DATA_HOME", (dir_ / "xdg-data").c_str());
         env_.set("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str());
@@ -65,7 +64,7 @@ protected:
     fs::path args_file() const { return dir_ / "ffmpeg-args.txt"; }
     // One empty file per stub run that has written its bytes and lines.
     fs::path ready_dir() const { return dir_ / "ready"; }
-    void use_system_path() { setenv("PATH", saved_path_.c_str(), 1); }
+    void use_system_path() { setenv("PATH", environment_at_start("PATH").value_or("").c_str(), 1); }
 
     void write_ffmpeg(const StubFfmpeg& s) {
         std::string body = "eval out=\\${$#}\n";
@@ -112,7 +111,6 @@ private:
     TempFolder folder_{"morvane-rec"};
     fs::path dir_ = folder_.path();
     ScopedEnv env_;
-    std::string saved_path_;
 };
 
 }  // namespace morvane::test

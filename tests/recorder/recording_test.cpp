@@ -143,7 +143,7 @@ TEST_F(Recording, TitleAndFolderForms) {
     stop_all_recordings(recs);
 }
 
-TEST_F(Recording, ErrorTailKeepsTheLastNonBlankLineWithTheAddressMasked) {
+TEST_F(Recording, ErrorTailKeepsTheLastNonBlankLineWithOnlyTheServerOfTheAddress) {
     const std::string url = "http://srv:8080/live/alice/s3cret/55.ts";
     write_ffmpeg({.bytes = 0,
                   .error_lines = {"first", "[http @ 0x1] HTTP error 404 Not Found", url + ": Server returned 404 Not Found",
@@ -159,7 +159,7 @@ TEST_F(Recording, ErrorTailKeepsTheLastNonBlankLineWithTheAddressMasked) {
     wait_all_ended(shared);
     std::lock_guard lock(shared.mutex);
     std::lock_guard tail_lock(shared.recordings[0].last_error->mutex);
-    EXPECT_EQ(shared.recordings[0].last_error->text, "http://srv:8080/live/***/***/55.ts: Server returned 404 Not Found");
+    EXPECT_EQ(shared.recordings[0].last_error->text, "http://srv:8080: Server returned 404 Not Found");
 }
 
 TEST_F(Recording, BlankLinesOnlyLeaveTheTailEmpty) {

@@ -3,14 +3,43 @@
 // when the object goes. TZ changes take effect at once (tzset), both ways.
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace morvane::test {
+
+namespace detail {
+
+inline std::map<std::string, std::string, std::less<>> environment_now() {
+    std::map<std::string, std::string, std::less<>> out;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string_view::npos) out.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    return out;
+}
+
+// Taken while the program starts, before any test runs.
+inline const std::map<std::string, std::string, std::less<>> start_environment = environment_now();
+
+}  // namespace detail
+
+// A variable as the process found it at start. A test that needs the real value (the system's
+// PATH, say) reads it here: the live one may still hold what an earlier test left for a thread
+// that outlives it.
+inline std::optional<std::string> environment_at_start(std::string_view name) {
+    const auto it = detail::start_environment.find(name);
+    if (it == detail::start_environment.end()) return std::nullopt;
+    return it->second;
+}
 
 class ScopedEnv {
 public:
