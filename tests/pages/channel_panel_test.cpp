@@ -2,6 +2,7 @@
 // shell's real frame on a library imported from the public fixtures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "browse_pages_support.hpp"
@@ -190,9 +191,8 @@ TEST_F(ChannelPanel, TimerButtonsOpenTheFormOnTimersAndTheChannelsTimersAreListe
     EXPECT_EQ(form.minutes, 30u);
     const LocalDateTime start = local_from_unix(on.next->start);
     EXPECT_EQ(form.hour * 60 + form.minute,
-              static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::minutes>(
-                                             start - std::chrono::floor<std::chrono::days>(start))
-                                             .count()));
+              static_cast<std::uint32_t>(
+                  std::chrono::duration_cast<std::chrono::minutes>(start.whole_seconds() - start.day()).count()));
 
     // Timers of the channel's address: the scheduled, enabled ones are listed under the buttons.
     app().page = Page::LiveTv;
