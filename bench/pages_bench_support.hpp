@@ -6,6 +6,7 @@
 // with the shell's fonts.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@
 namespace morvane::bench {
 
 namespace tk = morvane::toolkit;
+
+// The search text the bare frames show in their search box.
+inline constexpr const char* kBareSearch = "news";
 
 // Start-up reads the data folder: point it at a fresh empty one, never the user's.
 inline void use_empty_data_folder() {
@@ -209,13 +213,26 @@ inline App& shell_app(tk::HeadlessWindow& window) {
     return static_cast<MorvaneApplication&>(timed(window).inner()).app();
 }
 
-// The reference frame: the side panel's buttons and, in columns of the page's sizes, the visible
-// category rows and list rows as plain selectables (list rows at `row_font` points), only the rows
-// in view being submitted, as a lean ImGui program would draw them.
+// The reference frame, as a lean ImGui program would draw what the page shows: the side panel's
+// buttons, the page title, the search row, and three bordered scrolling columns (one child window
+// each, the least a layout of three columns scrolling apart needs): the visible category rows and
+// list rows as plain selectables (list rows at `row_font` points, only the rows in view being
+// submitted), and the right column's texts and buttons.
+struct BareLine {
+    std::string text;
+    float size = 13.0f;
+    bool grey = false;
+    bool wrapped = false;
+};
+
 struct BareRows {
+    std::string title;
+    std::string search_note;               // grey text after the search box, or empty
     std::vector<std::string> categories;  // every category row's text
     std::vector<std::string> rows;        // every list row's text, in list order
     std::vector<std::string> notes;       // a grey text beside the row ("Now: …"), or empty
+    std::vector<BareLine> details;        // the right column's texts, top to bottom
+    std::vector<std::string> buttons;     // then its buttons
     float row_font = 13.0f;
     float list_width = 600.0f;
 };
@@ -224,7 +241,8 @@ inline std::unique_ptr<tk::HeadlessWindow> start_bare(BareRows rows) {
     auto window = std::make_unique<tk::HeadlessWindow>();
     window->start([rows = std::move(rows)](const tk::RepaintHandle&) mutable {
         set_up_fonts_and_theme();
-        return std::make_unique<TimedApplication>(tk::make_app([rows = std::move(rows)](tk::Frame&) {
+        return std::make_unique<TimedApplication>(tk::make_app([rows = std::move(rows),
+                                                                search = std::string(kBareSearch)](tk::Frame&) mutable {
             const ImVec2 display = ImGui::GetIO().DisplaySize;
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(display);
@@ -236,7 +254,11 @@ inline std::unique_ptr<tk::HeadlessWindow> start_bare(BareRows rows) {
             }
             ImGui::EndGroup();
             ImGui::SameLine();
-            const float height = display.y - 120.0f;
+            ImGui::BeginGroup();
+            ImGui::PushFont(tk::font("bold", 30.0f));
+            ImGui::TextUnformatted(rows.title.c_str());
+            ImGui::PopFont();
+            const float height = display.y - 160.0f;
             ImGui::BeginChild("##categories", ImVec2(220.0f, height), true);
             ImGuiListClipper categories;
             categories.Begin(static_cast<int>(rows.categories.size()));
@@ -249,8 +271,18 @@ inline std::unique_ptr<tk::HeadlessWindow> start_bare(BareRows rows) {
             }
             ImGui::EndChild();
             ImGui::SameLine();
+            ImGui::BeginGroup();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted("Search:");
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(220.0f);
+            ImGui::InputText("##search", &search);
+            if (!rows.search_note.empty()) {
+                ImGui::SameLine();
+                ImGui::TextDisabled("%s", rows.search_note.c_str());
+            }
             // The list at the pages' pitch: rows 24 high and the theme's 6 between them.
-            ImGui::BeginChild("##rows", ImVec2(rows.list_width, height), true);
+            ImGui::BeginChild("##rows", ImVec2(rows.list_width, height - 40.0f), true);
             ImGuiListClipper list;
             list.Begin(static_cast<int>(rows.rows.size()), 30.0f);
             while (list.Step()) {
@@ -271,6 +303,21 @@ inline std::unique_ptr<tk::HeadlessWindow> start_bare(BareRows rows) {
                 }
             }
             ImGui::EndChild();
+            ImGui::EndGroup();
+            ImGui::SameLine();
+            ImGui::BeginChild("##details", ImVec2(320.0f, height), true);
+            for (const BareLine& line : rows.details) {
+                ImGui::PushFont(tk::font(tk::kProportional, line.size));
+                if (line.wrapped) ImGui::PushTextWrapPos(0.0f);
+                if (line.grey) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(170, 170, 170, 255));
+                ImGui::TextUnformatted(line.text.c_str());
+                if (line.grey) ImGui::PopStyleColor();
+                if (line.wrapped) ImGui::PopTextWrapPos();
+                ImGui::PopFont();
+            }
+            for (const std::string& label : rows.buttons) ImGui::Button(label.c_str(), ImVec2(288.0f, 32.0f));
+            ImGui::EndChild();
+            ImGui::EndGroup();
             ImGui::End();
         }));
     });

@@ -6,7 +6,9 @@
 
 #include "common/unicode.hpp"
 #include "pages/categories.hpp"
+#include "pages/channel_panel.hpp"
 #include "pages/live_tv.hpp"
+#include "pages/movies.hpp"
 #include "pages_bench_support.hpp"
 
 namespace {
@@ -59,6 +61,7 @@ void BM_LiveTvBareRows(benchmark::State& state) {
     const Guide guide = generated_guide(library);
     const GuideIndex index = build_guide_index(library.channels, guide);
     BareRows rows;
+    rows.title = "Live TV";
     rows.categories = category_texts(library, ContentKind::Live, "All Channels");
     rows.row_font = 14.0f;
     rows.list_width = 506.0f;
@@ -70,6 +73,16 @@ void BM_LiveTvBareRows(benchmark::State& state) {
         const NowNextRef on = now_next_ref(index, guide, c.id, now);
         rows.notes.push_back(on.now ? "Now: " + on.now->title : "");
     }
+    rows.search_note = live_counter_text(library.channels.size(), rows.rows.size());
+    // The panel of the page's selected channel, which has a programme on now and one next.
+    const Channel& chosen = library.channels[3];
+    const NowNextRef on = now_next_ref(index, guide, chosen.id, now);
+    rows.details = {{chosen.name, 20.0f, false, true},
+                    {channel_category_name(library.categories, chosen), 13.0f, true, true},
+                    {"Now: 17:40–18:30", 13.0f, true, true},
+                    {on.now ? on.now->title : "", 13.0f, false, true},
+                    {"Next: 18:30  " + (on.next ? on.next->title : ""), 13.0f, true, true}};
+    rows.buttons = {"▶  Play", "☆  Favorite", "●  Record", "⏰  Timer recording…", "⏰  Record next programme"};
     auto window = start_bare(std::move(rows));
     run_frames(state, *window);
 }
@@ -101,11 +114,18 @@ void BM_MoviesBareRows(benchmark::State& state) {
     std::vector<std::string> lowered;
     for (const Movie& m : library.movies) lowered.push_back(to_lower(m.title));
     BareRows rows;
+    rows.title = "Movies";
     rows.categories = category_texts(library, ContentKind::Movie, "All Movies");
     rows.list_width = 506.0f;
     for (std::size_t at : movie_matches_filter(library.movies, lowered, {}, kSearches[0])) {
         rows.rows.push_back(library.movies[at].title);
     }
+    // The details of the page's selected film.
+    const Movie& chosen = library.movies[5];
+    rows.details = {{chosen.title, 18.0f, false, true},
+                    {info_line(chosen.year, chosen.genre, chosen.rating), 13.0f, true, true},
+                    {chosen.plot, 13.0f, false, true}};
+    rows.buttons = {"▶  Play", "⬇  Download", "☆  Favorite"};
     auto window = start_bare(std::move(rows));
     run_frames(state, *window);
 }
