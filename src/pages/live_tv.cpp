@@ -1,7 +1,9 @@
 #include "pages/live_tv.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -22,9 +24,56 @@ namespace {
 constexpr ImU32 kRecordingRed = IM_COL32(229, 72, 72, 255);
 constexpr ImU32 kGrey = IM_COL32(170, 170, 170, 255);
 
+void write_channel_row_text(std::string& text, const Channel& channel, bool recording) {
+    text.assign(recording ? "● " : "");
+    if (channel.number) {
+        char number[16];
+        const auto [end, error] = std::to_chars(number, number + sizeof number, *channel.number);
+        text.append(number, error == std::errc{} ? end : number).append("  ");
+    }
+    text.append(channel.name);
+}
+
 std::int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// The row fonts, looked up once per list rather than twice per row.
+struct RowLook {
+    ImFont* name = nullptr;
+    ImFont* note = nullptr;
+};
+
+RowLook row_look() {
+    return {toolkit::font(toolkit::kProportional, 14.0f), toolkit::font(toolkit::kProportional, 12.0f)};
+}
+
+void channel_row(const RowLook& look, const Channel& channel, bool recording, const Programme* on_now,
+                 std::optional<std::uint64_t>& selected_channel, std::optional<PlayRequest>& play_request) {
+    // One buffer for every row's texts: the rows in view change each frame, their texts rarely.
+    static std::string text;
+    toolkit::CentredRow row(kRowHeight);
+    row.next(kRowHeight);
+    ImGui::PushFont(look.name);
+    if (recording) ImGui::PushStyleColor(ImGuiCol_Text, kRecordingRed);
+    bool double_clicked = false;
+    write_channel_row_text(text, channel, recording);
+    if (selectable_label(text, selected_channel == channel.id, kRowHeight, &double_clicked)) {
+        selected_channel = channel.id;
+        if (double_clicked) play_request = PlayRequest{channel.stream_url, channel.name};
+    }
+    if (recording) ImGui::PopStyleColor();
+    ImGui::PopFont();
+    if (on_now) {
+        ImGui::PushFont(look.note);
+        row.next(toolkit::CentredRow::text_height());
+        ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
+        text.assign("Now: ").append(on_now->title);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+    }
 }
 
 void live_channel_list(float width, float height, App& app, std::size_t channel_count,
@@ -38,6 +87,7 @@ void live_channel_list(float width, float height, App& app, std::size_t channel_
     const std::vector<std::size_t>& rows = app.live_list_cache.rows;
     std::optional<std::uint64_t> selected = app.selected_channel;
     const std::int64_t now = unix_now();
+    const RowLook look = row_look();
     virtual_list("live_channel_rows", width, height, rows.size(), kRowPitch, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const std::size_t at = rows[i];
@@ -50,7 +100,7 @@ void live_channel_list(float width, float height, App& app, std::size_t channel_
                 std::find(recording_ids.begin(), recording_ids.end(), channel.id) != recording_ids.end();
             const NowNextRef on = now_next_ref(app.guide_index, app.guide, channel.id, now);
             RecordId id(channel.id);
-            live_channel_row(channel, recording, on.now, selected, play_request);
+            channel_row(look, channel, recording, on.now, selected, play_request);
         }
     });
     app.selected_channel = selected;
@@ -105,27 +155,7 @@ float live_search_box_width(float column_width, float others_width) {
 
 void live_channel_row(const Channel& channel, bool recording, const Programme* on_now,
                       std::optional<std::uint64_t>& selected_channel, std::optional<PlayRequest>& play_request) {
-    toolkit::CentredRow row(kRowHeight);
-    row.next(kRowHeight);
-    ImGui::PushFont(toolkit::font(toolkit::kProportional, 14.0f));
-    if (recording) ImGui::PushStyleColor(ImGuiCol_Text, kRecordingRed);
-    bool double_clicked = false;
-    if (selectable_label(live_channel_row_text(channel, recording), selected_channel == channel.id, kRowHeight,
-                         &double_clicked)) {
-        selected_channel = channel.id;
-        if (double_clicked) play_request = PlayRequest{channel.stream_url, channel.name};
-    }
-    if (recording) ImGui::PopStyleColor();
-    ImGui::PopFont();
-    if (on_now) {
-        ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
-        row.next(toolkit::CentredRow::text_height());
-        ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
-        const std::string now_text = fill("Now: {}", on_now->title);
-        ImGui::TextUnformatted(now_text.c_str());
-        ImGui::PopStyleColor();
-        ImGui::PopFont();
-    }
+    channel_row(row_look(), channel, recording, on_now, selected_channel, play_request);
 }
 
 std::string live_counter_text(std::size_t channel_count, std::size_t row_count) {
@@ -133,9 +163,8 @@ std::string live_counter_text(std::size_t channel_count, std::size_t row_count) 
 }
 
 std::string live_channel_row_text(const Channel& channel, bool recording) {
-    std::string text = recording ? "● " : "";
-    if (channel.number) text += fill("{}  ", *channel.number);
-    text += channel.name;
+    std::string text;
+    write_channel_row_text(text, channel, recording);
     return text;
 }
 
