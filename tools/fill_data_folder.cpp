@@ -77,6 +77,7 @@ void import_xtream_answers(App& app, const fs::path& folder, const std::string& 
         if (parser.load((folder / file).string()).get(element)) fail((folder / file).string() + ": not JSON");
         return element;
     };
+    provider.last_sync = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
     ImportResult imported;
     imported.provider = provider;
     for (auto [file, kind] : {std::pair{"get_live_categories.json", ContentKind::Live},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chooser.hpp"
 #include "app/jobs.hpp"
 #include "app/name_cache.hpp"
 #include "app/page.hpp"
@@ -73,6 +74,8 @@ struct App {
     ProviderForm provider_form;
     Settings settings_form;
     std::string settings_message;
+    std::optional<ActiveChooser> chooser;  // the " Browse " chooser that is open
+    ProviderChannelCounts provider_counts;
 
     // Status, busy text and notification.
     std::string status;

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "app/chooser.hpp"
 #include "app/dialogs.hpp"
 #include "app/frame_rules.hpp"
 #include "app/job_results.hpp"
@@ -117,6 +118,7 @@ App app_new(const toolkit::RepaintHandle& ctx, std::optional<std::string> screen
 
 void update_frame(App& app, toolkit::Frame& frame) {
     drain_job_results(app);
+    take_chooser_answer(app);
     take_scheduler_messages(app);
     screenshot_step(app, frame);
     frame.request_repaint_after(std::chrono::seconds(1));
@@ -124,6 +126,7 @@ void update_frame(App& app, toolkit::Frame& frame) {
     if (frame.close_requested() && refuse_close(app)) frame.cancel_close();
     draw_panels(app);
     draw_windows(app, frame);
+    chooser_overlay(app);
 }
 
 void MorvaneApplication::update_frame(toolkit::Frame& frame) { morvane::update_frame(app_, frame); }

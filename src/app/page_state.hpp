@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/guide.hpp"
@@ -59,6 +60,12 @@ struct GuideActionSlot {
 struct LiveListCache {
     std::string cache_key;
     std::vector<std::size_t> rows;
+};
+
+// Library channels per provider id, counted once per library change (the guide generation).
+struct ProviderChannelCounts {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint64_t, std::size_t> counts;
 };
 
 // The New timer form's channel picker: at most 300 positions in the library's channels, whether

@@ -388,10 +388,15 @@ void show_page(App& app) {
             });
             break;
         }
-        case Page::Settings:
+        case Page::Settings: {
             title(Page::Settings, 8.0f);
-            framed_panel("settings_body", [&] { settings_page(*app.shared, app.settings_form, app.settings_message); });
+            std::optional<ChooserTarget> browse;
+            framed_panel("settings_body", [&] {
+                settings_page(*app.shared, app.settings_form, app.settings_message, browse);
+            });
+            if (browse) open_chooser(app, *browse);
             break;
+        }
     }
     carry_out_requests(app, std::move(requests));
 }

@@ -1,13 +1,39 @@
 #pragma once
 // The Settings page; it saves settings.json and replaces the live settings itself.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app.hpp"
 
 namespace morvane {
 
-void settings_page(RecorderShared& shared, Settings& settings_form, std::string& settings_message);
+// The page body, 760 wide. A " Browse " leaves the field to choose for in `browse` (the page
+// router opens the chooser).
+void settings_page(RecorderShared& shared, Settings& settings_form, std::string& settings_message,
+                   std::optional<ChooserTarget>& browse);
+
+// --- what the page decides ---
+
+// "  Save  " with the form as it stands: the two checks, the recording folder created (a failure
+// ignored), settings.json written, and only then the live copy replaced, under the shared lock
+// (which must not be held by the caller). Returns the message for beside the button.
+std::string save_settings_form(RecorderShared& shared, const Settings& settings_form);
+
+// " Find VLC ": the found path goes into the player field; the message either way. Saves nothing.
+void find_vlc_for_form(std::string& player_path, std::string& settings_message);
+
+// "Morvane — Version 3001 (production)".
+std::string settings_version_text();
+
+// --- the page's pieces ---
+
+void recording_settings(Settings& settings_form, std::optional<ChooserTarget>& browse);
+void playback_settings(Settings& settings_form, std::string& settings_message, std::optional<ChooserTarget>& browse);
+void recording_folder_field(std::string& folder, std::optional<ChooserTarget>& browse);
+void download_folder_field(std::string& folder, std::optional<ChooserTarget>& browse);
+void player_path_field(std::string& player_path, std::string& settings_message, std::optional<ChooserTarget>& browse);
+void save_settings_button(RecorderShared& shared, const Settings& settings_form, std::string& settings_message);
 
 // A text with the colour (ImU32) and size it is shown in.
 struct StyledLabel {

@@ -61,7 +61,7 @@ void busy_bar(float width, float height) {
     request_next_frame();
 }
 
-void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border) {
+void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border, float width) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID(id);
     const float measured = storage->GetFloat(key, -1.0f);
@@ -69,7 +69,7 @@ void fit_scroll_area(const char* id, float max_height, const std::function<void(
     if (max_height > 0.0f) height = std::min(height, max_height);
     height = std::max(height, 1.0f);
     float content = 0.0f;
-    if (ImGui::BeginChild(id, ImVec2(0.0f, height), border)) {
+    if (ImGui::BeginChild(id, ImVec2(width, height), border)) {
         body();
         // The cursor stands one item gap below the last item; the bottom padding equals the top one.
         content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + ImGui::GetCursorStartPos().y;

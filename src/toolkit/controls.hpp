@@ -34,7 +34,9 @@ void busy_bar(float width, float height);
 
 // A scroll area as high as its content was in the previous frame, at most `max_height` (0: no
 // limit), so a short list does not leave an empty box below it. Rows beyond the height scroll.
-void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border = false);
+// `width` 0 fills the width that is left.
+void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border = false,
+                     float width = 0.0f);
 
 // A scroll area of the given size (0 fills the rest, as in ImGui) whose content may be wider than
 // it; the mouse wheel scrolls it vertically only (Shift+wheel and a horizontal wheel do nothing),
