@@ -321,7 +321,7 @@ void JourneyTest::wait_to_see_part(std::string_view text, std::chrono::milliseco
 }
 
 void JourneyTest::wait_for_job(const Where& at) {
-    if (!app().busy) fail_step(at, "no background job runs; drawn: " + drawn());
+    // A quick job may have reported already within the frames of the click.
     wait_for([&] { return !app().busy; }, "the background job", 30s, at);
 }
 

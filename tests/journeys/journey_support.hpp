@@ -149,7 +149,7 @@ protected:
         }
     }
 
-    // Waits until the background job started by the last click has reported (the busy text goes).
+    // Waits until the background job started by the last click has reported (the busy text is gone).
     void wait_for_job(const Where& at = Where::current());
 
     // --- the user's setting-up ---

@@ -77,8 +77,9 @@ TEST_F(Journeys, PlaylistFileToARecordingOnDisk) {
         return fs::file_size(path, ec) > 0 && !ec;
     }, "the recording to grow");
     click(" ■ Stop ");
-    wait_to_see("Nothing is recording.");
-    see_part("Recording of CNN (360p) saved: " + path);
+    // The scheduler's next pass collects it and reports it.
+    wait_to_see_part("Recording of CNN (360p) saved: " + path);
+    see("Nothing is recording.");
     // A recording started by hand is not a timer: the Finished list has nothing of it.
     see("Nothing yet.");
 
