@@ -67,6 +67,11 @@ struct App {
     std::string series_search;
     CategoryFilter series_filter;
     std::string search_text;
+    // Lists kept until their inputs change, so a steady frame costs only the rows on screen.
+    GuideRowCache guide_row_cache;
+    GuideListCache guide_list_cache;
+    SearchCache search_cache;
+    DashboardCache dashboard_cache;
 
     // Forms and their messages.
     TimerForm timer_form;

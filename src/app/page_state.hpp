@@ -1,5 +1,6 @@
 #pragma once
 // The small records the App keeps for its pages and windows between frames.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "model/guide.hpp"
+#include "model/library.hpp"
 #include "providers/jobs.hpp"
 
 namespace morvane {
@@ -60,6 +62,53 @@ struct GuideActionSlot {
 struct LiveListCache {
     std::string cache_key;
     std::vector<std::size_t> rows;
+};
+
+// The TV Guide's row list (channel ids, in library order) and what it was built from.
+struct GuideRowCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0;
+    std::string find;  // guide_find as typed
+    std::vector<std::uint64_t> rows;
+};
+
+// What the TV Guide works out once per programme list it draws, kept for the generation: for each
+// guide key, the latest stop among the first i+1 programmes of its list (programmes can overlap,
+// so stops alone do not rise with the starts, but these do, and a binary search on them finds the
+// first programme that can still reach into the window), and each block's time line once drawn,
+// for the local zone they were written in.
+struct GuideListCache {
+    struct List {
+        const Programme* data = nullptr;  // the list they were built for
+        std::size_t size = 0;
+        std::vector<std::int64_t> latest_stop;
+        std::vector<std::string> times;  // "" until drawn
+    };
+    std::uint64_t generation = 0;
+    std::string zone;
+    std::unordered_map<std::string, List> lists;
+};
+
+// The Search page's hits, as positions in the library's lists, at most 200 per kind.
+struct SearchHits {
+    bool too_short = true;  // fewer than two characters: nothing was searched
+    std::vector<std::size_t> channels, movies, series;
+    bool empty() const { return channels.empty() && movies.empty() && series.empty(); }
+};
+
+struct SearchCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0, movie_count = 0, series_count = 0;
+    std::string text;  // search_text as typed
+    SearchHits hits;
+};
+
+// The Dashboard's lists that depend only on the library and the guide index.
+struct DashboardCache {
+    std::uint64_t generation = 0;  // 0: not built yet
+    std::size_t channel_count = 0, favorite_count = 0;
+    std::vector<Channel> favorite_channels;
+    std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
 };
 
 // Library channels per provider id, counted once per library change (the guide generation).

@@ -4,6 +4,7 @@
 #include <array>
 #include "app/text_fill.hpp"
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include <imgui.h>
@@ -18,6 +19,7 @@
 #include "pages/downloads.hpp"
 #include "pages/favorites.hpp"
 #include "pages/guide.hpp"
+#include "pages/guide_panel.hpp"
 #include "pages/live_tv.hpp"
 #include "pages/movies.hpp"
 #include "pages/providers.hpp"
@@ -27,6 +29,7 @@
 #include "pages/timers.hpp"
 #include "platform/url_handler.hpp"
 #include "recorder/timer_form.hpp"
+#include "toolkit/controls.hpp"
 
 namespace morvane {
 
@@ -124,19 +127,73 @@ void open_web_link(App& app, const std::string& address) {
 }
 
 std::vector<Channel> dashboard_favorite_channels(const Library& library) {
-    std::vector<const Favorite*> live;
+    std::set<std::pair<std::uint64_t, std::string_view>> live;
     for (const Favorite& f : library.favorites) {
-        if (f.content == ContentKind::Live) live.push_back(&f);
+        if (f.content == ContentKind::Live) live.emplace(f.provider_id, f.content_id);
     }
     std::vector<Channel> channels;
     if (live.empty()) return channels;  // the usual case: no pass over a large channel list
     for (const Channel& channel : library.channels) {
-        const bool favorite = std::any_of(live.begin(), live.end(), [&](const Favorite* f) {
-            return f->provider_id == channel.provider_id && f->content_id == channel.external_id;
-        });
-        if (favorite) channels.push_back(channel);
+        if (live.contains({channel.provider_id, channel.external_id})) channels.push_back(channel);
     }
     return channels;
+}
+
+std::vector<Channel> first_mapped_channels(const std::vector<Channel>& channels, const GuideIndex& guide_index,
+                                           std::size_t limit) {
+    std::vector<Channel> mapped;
+    for (std::size_t i = 0; i < channels.size() && mapped.size() < limit; ++i) {
+        if (guide_index.contains(channels[i].id)) mapped.push_back(channels[i]);
+    }
+    return mapped;
+}
+
+bool refresh_dashboard_lists(App& app) {
+    DashboardCache& cache = app.dashboard_cache;
+    const Library& library = app.library;
+    if (cache.generation == app.guide_generation && cache.channel_count == library.channels.size() &&
+        cache.favorite_count == library.favorites.size()) {
+        return false;
+    }
+    cache.generation = app.guide_generation;
+    cache.channel_count = library.channels.size();
+    cache.favorite_count = library.favorites.size();
+    cache.favorite_channels = dashboard_favorite_channels(library);
+    cache.first_mapped = first_mapped_channels(library.channels, app.guide_index, 60);
+    return true;
+}
+
+bool refresh_guide_rows(App& app) {
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
+    GuideRowCache& cache = app.guide_row_cache;
+    if (cache.generation == app.guide_generation && cache.channel_count == app.library.channels.size() &&
+        cache.find == app.guide_find) {
+        return false;
+    }
+    cache.generation = app.guide_generation;
+    cache.channel_count = app.library.channels.size();
+    cache.find = app.guide_find;
+    cache.rows = guide_channel_matches_filter(app.library.channels, app.names.channels, app.guide_index,
+                                              to_lower(app.guide_find));
+    return true;
+}
+
+bool refresh_search_hits(App& app) {
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
+    SearchCache& cache = app.search_cache;
+    const Library& library = app.library;
+    if (cache.generation == app.guide_generation && cache.channel_count == library.channels.size() &&
+        cache.movie_count == library.movies.size() && cache.series_count == library.series.size() &&
+        cache.text == app.search_text) {
+        return false;
+    }
+    cache.generation = app.guide_generation;
+    cache.channel_count = library.channels.size();
+    cache.movie_count = library.movies.size();
+    cache.series_count = library.series.size();
+    cache.text = app.search_text;
+    cache.hits = find_search_hits(to_lower(app.search_text), app.names);
+    return true;
 }
 
 std::vector<std::string> upcoming_timer_texts(RecorderShared& shared) {
@@ -156,7 +213,8 @@ std::vector<std::string> upcoming_timer_texts(RecorderShared& shared) {
 }
 
 void carry_out_guide_action(App& app, GuideAction action, const GuideSelection& selection, const Channel& channel) {
-    const auto times = std::make_pair(local_from_unix(selection.programme.start), local_from_unix(selection.programme.stop));
+    const auto times =
+        std::make_pair(guide_local_time(selection.programme.start), guide_local_time(selection.programme.stop));
     switch (action) {
         case GuideAction::RecordProgramme: {
             const Page shown = app.page;
@@ -213,71 +271,65 @@ void dashboard(App& app, PageRequests& requests) {
     dashboard_quick_actions(app.page);
     vertical_space(18.0f);
     const float column_width = (available_width() - 16.0f) * 0.5f;
-    const std::vector<Channel> favorite_channels = dashboard_favorite_channels(library);
-    dashboard_channel_lists(column_width, favorite_channels, requests.play_request, requests.channel_select, app);
+    refresh_dashboard_lists(app);
+    const DashboardCache& lists = app.dashboard_cache;
+    dashboard_channel_lists(column_width, lists.favorite_channels, lists.first_mapped, requests.play_request,
+                            requests.channel_select, app);
     carry_out_requests(app, std::exchange(requests, {}));
     vertical_space(14.0f);
     dashboard_upcoming_timers(upcoming_timer_texts(*app.shared));
 }
 
 void tv_guide(App& app) {
-    constexpr std::int64_t span = 21'600;
+    constexpr std::int64_t span = kGuideWindowSeconds;
     title(Page::Guide, 6.0f);
     guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
     vertical_space(6.0f);
     if (app.guide_index.empty()) {
-        framed_panel("guide_notice", [] { guide_empty_notice(); });
+        const float text_height = ImGui::CalcTextSize(kGuideEmptyNotice, nullptr, false, available_width() - 18.0f).y;
+        framed_panel("guide_notice", [] { guide_empty_notice(); }, text_height + 18.0f);
         return;
     }
-    const std::string lowered = to_lower(app.guide_find);
-    std::vector<std::uint64_t> rows;
-    for (const Channel& channel : app.library.channels) {
-        if (guide_channel_matches_filter(channel, app.guide_index, lowered)) rows.push_back(channel.id);
-    }
+    refresh_guide_rows(app);
+    const std::vector<std::uint64_t>& rows = app.guide_row_cache.rows;
     const float panel_height = app.guide_selection ? 150.0f : 0.0f;
-    constexpr float channel_column = 220.0f;
-    constexpr float hour_width = 240.0f;
-    constexpr float total_width = channel_column + 6.0f * hour_width;
     const auto window_start = app.guide_view_start;
     const auto window_end = window_start + std::chrono::seconds(span);
     const std::vector<std::uint64_t> recording_ids = recording_channel_ids(*app.shared);
 
-    // The ruler follows the grid's offset of the previous frame and takes no scrolling of its own.
-    const float ruler_height = ImGui::GetTextLineHeightWithSpacing() + 8.0f;
-    ImGui::SetNextWindowContentSize(ImVec2(total_width, 0.0f));
-    if (ImGui::BeginChild("guide_ruler", ImVec2(0.0f, ruler_height), false,
+    // The ruler shows the rows' offset of the previous frame and takes no scrolling of its own.
+    if (ImGui::BeginChild("guide_ruler", ImVec2(0.0f, kGuideRulerHeight), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                               ImGuiWindowFlags_NoInputs)) {
-        ImGui::SetScrollX(app.guide_scroll);
-        guide_time_ruler(total_width, span, channel_column, window_start, hour_width);
+        ImGui::SetCursorPos(ImVec2(-app.guide_scroll, 0.0f));
+        guide_time_ruler(window_start, span);
     }
     ImGui::EndChild();
 
     const std::int64_t now =
         std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
-    const float row_height = 73.0f + ImGui::GetStyle().ItemSpacing.y;
     const float grid_height = std::max(available_height() - panel_height - 10.0f, 1.0f);
+    const float content_height = rows.empty() ? 0.0f : static_cast<float>(rows.size()) * kGuideRowPitch - 1.0f;
     std::optional<GuideSelection> programme_click;
-    ImGui::SetNextWindowContentSize(ImVec2(total_width, row_height * static_cast<float>(rows.size())));
-    if (ImGui::BeginChild("guide_grid", ImVec2(0.0f, grid_height), false, ImGuiWindowFlags_HorizontalScrollbar)) {
-        const float visible = ImGui::GetWindowHeight();
-        const auto first = static_cast<std::size_t>(std::max(ImGui::GetScrollY(), 0.0f) / row_height);
-        const std::size_t end = std::min(rows.size(), first + static_cast<std::size_t>(visible / row_height) + 2);
+    ImGui::SetNextWindowContentSize(ImVec2(kGuideGridWidth, content_height));
+    toolkit::vertical_wheel_area("guide_grid", 0.0f, grid_height, 0, [&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1.0f));
+        // The rows that meet the visible part, and one more below.
+        const float top = std::max(ImGui::GetScrollY(), 0.0f);
+        const auto first = static_cast<std::size_t>(top / kGuideRowPitch);
+        const auto last = static_cast<std::size_t>((top + ImGui::GetWindowHeight()) / kGuideRowPitch);
+        const std::size_t end = std::min(rows.size(), last + 2);
         if (first < end) {
-            ImGui::SetCursorPosY(static_cast<float>(first) * row_height);
-            guide_rows(first, end, rows, app, total_width, channel_column, recording_ids, window_start, window_end,
-                       hour_width, now, programme_click);
+            ImGui::SetCursorPosY(static_cast<float>(first) * kGuideRowPitch);
+            guide_rows(first, end, rows, app, recording_ids, window_start, window_end, now, programme_click);
         }
+        ImGui::PopStyleVar();
         app.guide_scroll = ImGui::GetScrollX();
-    }
-    ImGui::EndChild();
+    });
     if (programme_click) app.guide_selection = std::move(programme_click);
     if (!app.guide_selection) return;
     const GuideSelection selection = *app.guide_selection;
-    const auto& channels = app.library.channels;
-    const auto found = std::find_if(channels.begin(), channels.end(),
-                                    [&](const Channel& c) { return c.id == selection.channel_id; });
-    const Channel* channel = found == channels.end() ? nullptr : &*found;
+    const Channel* channel = channel_by_id(app.library, app.names, selection.channel_id);
     GuideActionSlot action;
     framed_panel("guide_programme", [&] { guide_programme_panel(150.0f, selection, channel, action); }, 150.0f);
     if (action.clicked && channel) {
@@ -380,9 +432,9 @@ void show_page(App& app) {
             title(Page::Search, 8.0f);
             search_box(app.search_text);
             vertical_space(6.0f);
-            const std::string lowered = to_lower(app.search_text);
+            refresh_search_hits(app);
             framed_panel("search_results", [&] {
-                search_results(lowered, app.library.channels, app.library.movies, app.library.series,
+                search_results(app.search_cache.hits, app.library.channels, app.library.movies, app.library.series,
                                requests.play_request, requests.favorite_toggle, requests.timer_request,
                                requests.download_request);
             });

@@ -48,6 +48,16 @@ void open_web_link(App& app, const std::string& address);
 // Live favourite names by provider and external id.
 std::vector<Channel> dashboard_favorite_channels(const Library& library);
 
+// The first `limit` library channels, in library order, that the guide index maps (copies).
+std::vector<Channel> first_mapped_channels(const std::vector<Channel>& channels, const GuideIndex& guide_index,
+                                           std::size_t limit);
+
+// Each refreshes a page's kept list when what it was built from changed (the guide generation,
+// the list sizes, the typed text); true when it rebuilt it.
+bool refresh_dashboard_lists(App& app);  // favourite channels and the first 60 mapped channels
+bool refresh_guide_rows(App& app);       // the TV Guide's row list from guide_find
+bool refresh_search_hits(App& app);      // the Search page's hits from search_text
+
 // The texts of the Dashboard's next three enabled, scheduled timers, by start; locks the shared
 // state.
 std::vector<std::string> upcoming_timer_texts(RecorderShared& shared);

@@ -1,14 +1,170 @@
 #include "pages/dashboard.hpp"
-// Until the page's controls are built its body draws nothing and leaves every slot empty.
+
+#include <chrono>
+#include <functional>
+
+#include <imgui.h>
+
+#include "app/text_fill.hpp"
+#include "app/widgets.hpp"
+#include "model/local_time.hpp"
+#include "pages/record_id.hpp"
+#include "providers/guide_ops.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/fonts.hpp"
+#include "toolkit/item_label.hpp"
 
 namespace morvane {
+namespace {
 
-void dashboard_stat_cards(float, const std::array<std::pair<std::string_view, std::size_t>, 4>&, float) {}
+constexpr float kListHeight = 240.0f;  // inside the frame
 
-void dashboard_quick_actions(Page&) {}
+void dashboard_stat_card_text(std::string_view caption, std::size_t count) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
+    ImGui::TextUnformatted(caption.data(), caption.data() + caption.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    bold_text(std::to_string(count), 26.0f);
+    ImGui::PopStyleVar();
+}
 
-void dashboard_channel_lists(float, const std::vector<Channel>&, std::optional<PlayRequest>&, std::optional<std::uint64_t>&, App&) {}
+void dashboard_stat_card(std::string_view caption, std::size_t count, float card_width) {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(48, 48, 48, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18.0f, 16.0f));
+    const std::string id = fill("##card{}", caption);
+    const bool open = ImGui::BeginChild(id.c_str(), ImVec2(card_width, 58.0f + 32.0f), false,
+                                        ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
+                                            ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+    if (open) dashboard_stat_card_text(caption, count);
+    ImGui::EndChild();
+}
 
-void dashboard_upcoming_timers(const std::vector<std::string>&) {}
+// A row that highlights while hovered and is never shown as selected; its text is drawn apart
+// from its label so that no name is read as an ImGui id. True when clicked.
+bool list_row(const std::string& text, bool& double_clicked) {
+    const bool pressed = ImGui::Selectable("##row", false, ImGuiSelectableFlags_AllowDoubleClick);
+    double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text), text.data(),
+                                        text.data() + text.size());
+    return pressed;
+}
+
+// A column `width` wide: its heading, then a frame holding a scroll area of `count` rows of
+// which only those in view are drawn.
+void list_column(const char* id, std::string_view heading, float width, std::size_t count,
+                 const std::function<void(std::size_t)>& row) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    const float frame_height = kListHeight + 18.0f;
+    const float height = frame_height + ImGui::GetStyle().ItemSpacing.y +
+                         toolkit::font("bold", 21.0f)->FontSize;
+    const bool open = ImGui::BeginChild(id, ImVec2(width, height), false,
+                                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
+                                            ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    if (open) {
+        section_heading(heading);
+        framed_panel("list", [&] {
+            ImGuiListClipper clipper;
+            clipper.Begin(static_cast<int>(count));
+            while (clipper.Step()) {
+                for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) row(static_cast<std::size_t>(i));
+            }
+        }, frame_height);
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+void dashboard_stat_cards(float gap, const std::array<std::pair<std::string_view, std::size_t>, 4>& cards,
+                          float card_width) {
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (i > 0) ImGui::SameLine(0.0f, gap);
+        dashboard_stat_card(cards[i].first, cards[i].second, card_width);
+    }
+}
+
+void dashboard_quick_actions(Page& page) {
+    bool first = true;
+    for (const auto& [label, target] : kQuickActions) {
+        if (!first) ImGui::SameLine();
+        first = false;
+        if (styled_button(fill("     {}     ", label))) page = target;
+        toolkit::label_last_item(fill("Quick action: {}", label));
+    }
+}
+
+std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
+                                       const Guide& guide, std::int64_t now) {
+    std::vector<NowOnTvRow> rows;
+    for (const Channel& channel : channels) {
+        if (const Programme* on = now_next_ref(guide_index, guide, channel.id, now).now) {
+            rows.push_back({&channel, on});
+        }
+    }
+    return rows;
+}
+
+std::string now_on_tv_text(const Channel& channel, const Programme& programme) {
+    return fill("{}  —  {}  ({}–{})", channel.name, programme.title,
+                format_local(local_from_unix(programme.start), "%H:%M"),
+                format_local(local_from_unix(programme.stop), "%H:%M"));
+}
+
+void dashboard_channel_lists(float column_width, const std::vector<Channel>& favorite_channels,
+                             const std::vector<Channel>& first_mapped, std::optional<PlayRequest>& play_request,
+                             std::optional<std::uint64_t>& channel_select, App& app) {
+    list_column("favorite_channels_column", "Favorite Channels", column_width, favorite_channels.size(),
+                [&](std::size_t i) {
+                    const Channel& channel = favorite_channels[i];
+                    push_record_id(channel.id);
+                    bool double_clicked = false;
+                    const bool clicked = list_row(channel.name, double_clicked);
+                    if (double_clicked) {
+                        play_request = PlayRequest{channel.stream_url, channel.name};
+                    } else if (clicked) {
+                        channel_select = channel.id;
+                    }
+                    ImGui::PopID();
+                });
+    // The two columns stand 8 apart on top of the theme's spacing.
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 8.0f);
+    const std::int64_t now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())
+                                 .time_since_epoch()
+                                 .count();
+    const std::vector<NowOnTvRow> on_now =
+        now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide, now);
+    list_column("now_on_tv_column", "Now on TV", column_width, on_now.size(), [&](std::size_t i) {
+        const NowOnTvRow& row = on_now[i];
+        push_record_id(row.channel->id);
+        bool double_clicked = false;
+        if (list_row(now_on_tv_text(*row.channel, *row.programme), double_clicked)) channel_select = row.channel->id;
+        ImGui::PopID();
+    });
+}
+
+std::string upcoming_timers_line(const std::vector<std::string>& texts) {
+    if (texts.empty()) return "none";
+    std::string line;
+    for (const std::string& text : texts) {
+        if (!line.empty()) line += "     •     ";
+        line += text;
+    }
+    return line;
+}
+
+void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
+    ImGui::TextUnformatted("Upcoming timers:");
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    grey_text(upcoming_timers_line(texts));
+}
 
 }  // namespace morvane

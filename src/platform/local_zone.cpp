@@ -1,5 +1,6 @@
 #include "platform/local_zone.hpp"
 
+#include <stdlib.h>
 #include <time.h>
 
 namespace morvane {
@@ -21,6 +22,11 @@ std::optional<std::int64_t> unix_of_local_fields(const std::tm& fields) {
     const std::time_t t = mktime(&in);
     if (t == static_cast<std::time_t>(-1) && in.tm_wday == -1) return std::nullopt;
     return static_cast<std::int64_t>(t);
+}
+
+std::string local_zone_id() {
+    const char* zone = getenv("TZ");
+    return zone ? std::string("=") + zone : std::string();
 }
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 
 namespace morvane {
 
@@ -13,5 +14,9 @@ std::optional<std::tm> local_fields_of_unix(std::int64_t unix_seconds);
 // The Unix time of local wall-clock fields (tm_isdst is ignored: the zone decides). A time in a
 // daylight-saving gap or overlap gets the C library's choice. Nothing when it cannot convert.
 std::optional<std::int64_t> unix_of_local_fields(const std::tm& fields);
+
+// What names the local zone now: the TZ variable as set ("" when unset, which means the system's
+// zone, read once). A text made from a local time stays right while this stays the same.
+std::string local_zone_id();
 
 }  // namespace morvane

@@ -135,7 +135,7 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
         return std::vector<int>{image->rgba[at], image->rgba[at + 1], image->rgba[at + 2]};
     };
     EXPECT_EQ(pixel(5, 400), (std::vector<int>{0x16, 0x16, 0x16}));
-    EXPECT_EQ(pixel(700, 400), (std::vector<int>{0x25, 0x25, 0x25}));
+    EXPECT_EQ(pixel(700, 700), (std::vector<int>{0x25, 0x25, 0x25})) << "below the Dashboard's lists";
     int button_rows = 0, separator_rows = 0;
     for (int y = 80; y < 600; ++y) {
         if (pixel(60, y) == std::vector<int>{221, 221, 221}) ++button_rows;
