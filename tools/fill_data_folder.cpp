@@ -23,6 +23,7 @@
 #include "model/settings_io.hpp"
 #include "model/timers_io.hpp"
 #include "platform/files.hpp"
+#include "providers/guide_ops.hpp"
 #include "providers/m3u.hpp"
 #include "providers/xmltv.hpp"
 #include "providers/xtream_catalogue.hpp"
@@ -157,9 +158,12 @@ void import_guides(App& app, const fs::path& folder, std::size_t channel_count) 
 void add_favorites(App& app) {
     const Library& library = app.library;
     std::vector<Favorite> wanted;
-    for (std::size_t i = 0; i < library.channels.size() && i < 3; ++i) {
-        const Channel& c = library.channels[i * 7 % library.channels.size()];
-        wanted.push_back({c.provider_id, ContentKind::Live, c.external_id, c.name, c.stream_url});
+    // Channels with something on now, so that the Dashboard's "Now on TV" has rows.
+    for (const Channel& c : library.channels) {
+        if (wanted.size() == 3) break;
+        if (now_next(app.guide_index, app.guide, c.id).now) {
+            wanted.push_back({c.provider_id, ContentKind::Live, c.external_id, c.name, c.stream_url});
+        }
     }
     if (!library.movies.empty()) {
         const Movie& m = library.movies.front();

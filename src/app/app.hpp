@@ -64,8 +64,10 @@ struct App {
     float guide_scroll = 0.0f;
     std::string movie_search;
     CategoryFilter movie_filter;
+    ListCache movie_list_cache;
     std::string series_search;
     CategoryFilter series_filter;
+    ListCache series_list_cache;
     std::string search_text;
     // Lists kept until their inputs change, so a steady frame costs only the rows on screen.
     GuideRowCache guide_row_cache;

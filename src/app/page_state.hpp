@@ -58,11 +58,14 @@ struct GuideActionSlot {
     GuideAction action = GuideAction::PlayChannel;
 };
 
-// The Live TV rows (positions in the library's channels) and the key they were built for.
-struct LiveListCache {
+// A page's filtered list (positions in one of the library's lists, in library order) and the key
+// it was built for; rebuilt only when the key changes.
+struct ListCache {
     std::string cache_key;
     std::vector<std::size_t> rows;
 };
+// The Live TV rows: positions in the library's channels.
+using LiveListCache = ListCache;
 
 // The TV Guide's row list (channel ids, in library order) and what it was built from.
 struct GuideRowCache {

@@ -15,6 +15,7 @@
 #include "model/local_time.hpp"
 #include "model/orders.hpp"
 #include "model/settings_io.hpp"
+#include "pages/categories.hpp"
 #include "pages/dashboard.hpp"
 #include "pages/downloads.hpp"
 #include "pages/favorites.hpp"
@@ -84,21 +85,17 @@ void carry_out_requests(App& app, PageRequests requests) {
 }
 
 std::string live_list_key(const App& app) {
-    return fill("{}|{}|{}", app.guide_generation, category_filter_text(app.live_filter),
-                       to_lower(app.live_search));
+    return list_cache_key(app.guide_generation, app.live_filter, to_lower(app.live_search));
 }
 
 bool refresh_live_list_cache(App& app) {
-    std::string key = live_list_key(app);
-    if (key == app.live_list_cache.cache_key) return false;
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
     const std::string lowered = to_lower(app.live_search);
-    std::vector<std::size_t> rows;
-    const auto& channels = app.library.channels;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        if (channel_matches_filter(channels[i], app.live_filter, lowered)) rows.push_back(i);
-    }
-    app.live_list_cache = LiveListCache{std::move(key), std::move(rows)};
-    return true;
+    return refresh_list_cache(app.live_list_cache, list_cache_key(app.guide_generation, app.live_filter, lowered),
+                              [&] {
+                                  return channel_matches_filter(app.library.channels, app.names.channels,
+                                                                app.live_filter, lowered);
+                              });
 }
 
 std::vector<std::uint64_t> recording_channel_ids(RecorderShared& shared) {
@@ -350,12 +347,13 @@ void movies_or_series(App& app, Page page, PageRequests& requests) {
     const std::string lowered = to_lower(movies ? app.movie_search : app.series_search);
     remaining_area(movies ? "movies_body" : "series_body", [&] {
         if (movies) {
-            movies_page(height, app.downloads, app.library, app.movie_filter, app.movie_search, app.selected_movie,
-                        lowered, requests.play_request, requests.download_request, requests.favorite_toggle);
+            movies_page(height, app.downloads, app.library, app.names, app.movie_filter, app.movie_search,
+                        app.selected_movie, lowered, app.movie_list_cache, requests.play_request,
+                        requests.download_request, requests.favorite_toggle);
         } else {
-            series_page(height, app.downloads, app.library, app.series_filter, app.series_search, app.selected_series,
-                        app.episodes, lowered, requests.episode_request, requests.favorite_toggle,
-                        requests.download_request, requests.play_request);
+            series_page(height, app.downloads, app.library, app.names, app.series_filter, app.series_search,
+                        app.selected_series, app.episodes, lowered, app.series_list_cache, requests.episode_request,
+                        requests.favorite_toggle, requests.download_request, requests.play_request);
         }
     });
 }

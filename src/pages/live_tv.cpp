@@ -1,18 +1,142 @@
 #include "pages/live_tv.hpp"
-// Until the page's controls are built its body draws nothing and leaves every slot empty.
 
-#include "common/unicode.hpp"
+#include <algorithm>
+#include <chrono>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "app/text_fill.hpp"
+#include "app/widgets.hpp"
+#include "pages/categories.hpp"
+#include "pages/channel_panel.hpp"
+#include "pages/list_parts.hpp"
+#include "providers/guide_ops.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/fonts.hpp"
+#include "toolkit/item_label.hpp"
 
 namespace morvane {
+namespace {
 
-void live_tv_page(float, App&, std::size_t, std::size_t, const std::vector<std::uint64_t>&, std::optional<PlayRequest>&) {}
+constexpr ImU32 kRecordingRed = IM_COL32(229, 72, 72, 255);
+constexpr ImU32 kGrey = IM_COL32(170, 170, 170, 255);
 
-bool channel_matches_filter(const Channel& channel, const CategoryFilter& filter, const std::string& lowered_search) {
-    if (filter.choice &&
-        (channel.provider_id != filter.choice->provider_id || channel.category_id != filter.choice->category_id)) {
-        return false;
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void live_channel_list(float width, float height, App& app, std::size_t channel_count,
+                       const std::vector<std::uint64_t>& recording_ids, std::optional<PlayRequest>& play_request) {
+    if (channel_count == 0) {
+        grey_text("No channels yet. Add a provider first.");
+        if (styled_button("  Go to Providers  ")) app.page = Page::Providers;
+        return;
     }
-    return lowered_search.empty() || to_lower(channel.name).find(lowered_search) != std::string::npos;
+    const std::vector<Channel>& channels = app.library.channels;
+    const std::vector<std::size_t>& rows = app.live_list_cache.rows;
+    std::optional<std::uint64_t> selected = app.selected_channel;
+    const std::int64_t now = unix_now();
+    virtual_list("live_channel_rows", width, height, rows.size(), kRowPitch, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const std::size_t at = rows[i];
+            if (at >= channels.size()) {  // rows of a list that changed without a save
+                ImGui::Dummy(ImVec2(0.0f, kRowHeight));
+                continue;
+            }
+            const Channel& channel = channels[at];
+            const bool recording =
+                std::find(recording_ids.begin(), recording_ids.end(), channel.id) != recording_ids.end();
+            const NowNextRef on = now_next_ref(app.guide_index, app.guide, channel.id, now);
+            RecordId id(channel.id);
+            live_channel_row(channel, recording, on.now, selected, play_request);
+        }
+    });
+    app.selected_channel = selected;
+}
+
+}  // namespace
+
+void live_tv_page(float available_height, App& app, std::size_t channel_count, std::size_t row_count,
+                  const std::vector<std::uint64_t>& recording_ids, std::optional<PlayRequest>& play_request) {
+    live_category_column(available_height, app);
+    ImGui::SameLine();
+    const float width = list_column_width(ImGui::GetContentRegionAvail().x, 340.0f, 300.0f);
+    live_channel_column(width, available_height, app, channel_count, row_count, recording_ids, play_request);
+    ImGui::SameLine();
+    live_panel_column(available_height, app);
+}
+
+void live_category_column(float available_height, App& app) {
+    category_column("live_categories", available_height, app.library.categories, ContentKind::Live, app.live_filter);
+}
+
+void live_channel_column(float width, float available_height, App& app, std::size_t channel_count,
+                         std::size_t row_count, const std::vector<std::uint64_t>& recording_ids,
+                         std::optional<PlayRequest>& play_request) {
+    list_column(
+        "live_list", width, available_height,
+        [&] { live_search_row(app.live_search, channel_count, row_count); },
+        [&](float list_width, float list_height) {
+            live_channel_list(list_width, list_height, app, channel_count, recording_ids, play_request);
+        });
+}
+
+void live_search_row(std::string& live_search, std::size_t channel_count, std::size_t row_count) {
+    const std::string counter = live_counter_text(channel_count, row_count);
+    const float column_width = ImGui::GetContentRegionAvail().x;
+    const float others = ImGui::CalcTextSize("Search:").x + ImGui::CalcTextSize(counter.c_str()).x +
+                         2.0f * ImGui::GetStyle().ItemSpacing.x;
+    toolkit::CentredRow row(ImGui::GetFrameHeight());
+    row.next(toolkit::CentredRow::text_height());
+    ImGui::TextUnformatted("Search:");
+    row.next(ImGui::GetFrameHeight());
+    ImGui::SetNextItemWidth(live_search_box_width(column_width, others));
+    ImGui::InputTextWithHint("##live_search", "channel name", &live_search);
+    toolkit::label_last_item("live search box");
+    row.next(toolkit::CentredRow::text_height());
+    grey_text(counter);
+}
+
+float live_search_box_width(float column_width, float others_width) {
+    return std::clamp(column_width - others_width, 120.0f, 220.0f);
+}
+
+void live_channel_row(const Channel& channel, bool recording, const Programme* on_now,
+                      std::optional<std::uint64_t>& selected_channel, std::optional<PlayRequest>& play_request) {
+    toolkit::CentredRow row(kRowHeight);
+    row.next(kRowHeight);
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, 14.0f));
+    if (recording) ImGui::PushStyleColor(ImGuiCol_Text, kRecordingRed);
+    bool double_clicked = false;
+    if (selectable_label(live_channel_row_text(channel, recording), selected_channel == channel.id, kRowHeight,
+                         &double_clicked)) {
+        selected_channel = channel.id;
+        if (double_clicked) play_request = PlayRequest{channel.stream_url, channel.name};
+    }
+    if (recording) ImGui::PopStyleColor();
+    ImGui::PopFont();
+    if (on_now) {
+        ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
+        row.next(toolkit::CentredRow::text_height());
+        ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
+        const std::string now_text = fill("Now: {}", on_now->title);
+        ImGui::TextUnformatted(now_text.c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+    }
+}
+
+std::string live_counter_text(std::size_t channel_count, std::size_t row_count) {
+    return fill("Channels: {}   Showing: {} of {}", channel_count, row_count, channel_count);
+}
+
+std::string live_channel_row_text(const Channel& channel, bool recording) {
+    std::string text = recording ? "● " : "";
+    if (channel.number) text += fill("{}  ", *channel.number);
+    text += channel.name;
+    return text;
 }
 
 }  // namespace morvane

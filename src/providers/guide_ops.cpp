@@ -155,10 +155,18 @@ NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64
         }
         i = list[base].stop <= now ? base + 1 : base;
     }
-    if (i == list.size()) return {};
-    const Programme& p = list[i];
-    if (now < p.start) return {nullptr, &p};
-    return {&p, i + 1 < list.size() ? &list[i + 1] : nullptr};
+    if (i < list.size() && list[i].start <= now) return {&list[i], i + 1 < list.size() ? &list[i + 1] : nullptr};
+    // The search takes the stops as rising, which holds only while programmes do not overlap. Real
+    // guides overlap (a long programme listed before shorter ones inside it), and then the search
+    // can land past one that is still on: look among those started by now, latest first.
+    const auto started = std::upper_bound(list.begin(), list.end(), now,
+                                          [](std::int64_t t, const Programme& p) { return t < p.start; });
+    const Programme* next = started == list.end() ? nullptr : &*started;
+    for (auto it = started; it != list.begin();) {
+        --it;
+        if (it->stop > now) return {&*it, next};
+    }
+    return {nullptr, next};
 }
 
 }  // namespace morvane

@@ -137,5 +137,32 @@ TEST(NowNext, EveryBoundary) {
     EXPECT_FALSE(now_next(index, one, 1, 200).now);
 }
 
+// Real guides overlap: a long programme listed before shorter ones inside it. What is on stays on
+// whatever the stops of the programmes around it.
+TEST(NowNext, OverlappingProgrammesStayOnUntilTheyStop) {
+    Guide g;
+    g.programmes["k"] = {prog("film", 100, 400), prog("short", 110, 120), prog("news", 130, 140),
+                         prog("late", 500, 600)};
+    const GuideIndex index = {{1, "k"}};
+    const struct {
+        std::int64_t now;
+        const char* now_title;
+        const char* next_title;
+    } cases[] = {
+        {105, "film", "short"},  // as for ordered lists
+        {115, "film", "short"},  // the long one, as the search finds it
+        {125, "film", "news"},   // between the inner ones the long one is still on
+        {200, "film", "late"},   // after the inner ones
+        {399, "film", "late"},
+        {400, nullptr, "late"},
+        {600, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const NowNext r = now_next(index, g, 1, c.now);
+        EXPECT_EQ(r.now ? r.now->title : "-", c.now_title ? c.now_title : "-") << c.now;
+        EXPECT_EQ(r.next ? r.next->title : "-", c.next_title ? c.next_title : "-") << c.now;
+    }
+}
+
 }  // namespace
 }  // namespace morvane
