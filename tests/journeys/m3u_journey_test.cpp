@@ -1,6 +1,7 @@
 // A public playlist from a file to a recording on disk: the import, the Live TV list narrowed by a
 // category and a search, a channel's panel, "Record" through the record-now window against a local
-// MPEG-TS stream, and the recording stopped on the Timers page.
+// MPEG-TS stream, the window's close held back while it records, and the recording stopped on the
+// Timers page.
 #include <mutex>
 
 #include "app/text_fill.hpp"
@@ -67,6 +68,15 @@ TEST_F(Journeys, PlaylistFileToARecordingOnDisk) {
     click("   OK   ");
     see("● CNN (360p)");  // the list marks the channel in red
     see_part("■  Stop Recording (");
+    see("● Recording 1");
+
+    // Closing the window now asks first, and the recording goes on.
+    window().request_close();
+    wait_to_see("Still working");  // a new window is measured in its first frame, drawn in the next
+    see("Closing stops the recordings and downloads that are running, and timers won't start until you open the app again.");
+    click("  Keep going  ");
+    do_not_see("Still working");
+    EXPECT_FALSE(window().closed());
 
     go_to("Timers");
     see("Recording now");
@@ -82,6 +92,11 @@ TEST_F(Journeys, PlaylistFileToARecordingOnDisk) {
     see("Nothing is recording.");
     // A recording started by hand is not a timer: the Finished list has nothing of it.
     see("Nothing yet.");
+    do_not_see("● Recording 1");
+    go_to("Live TV");
+    see("CNN (360p)");
+    do_not_see("● CNN (360p)");
+    see("●  Record");
 
     // The file is a whole transport stream.
     const auto ffmpeg = find_ffmpeg();
