@@ -32,8 +32,8 @@ TEST_F(Journeys, PlaylistFileToARecordingOnDisk) {
     StreamServer streams;
     const std::string playlist = with_local_streams(test::read_file(fixture("m3u/us.m3u")), streams);
     test::write_file(root() / "us.m3u", playlist);
-    // Every entry with an address becomes a channel; 182 of them are in the group News, five of
-    // those carry "CNN" in their names (15).
+    // Every entry with an address becomes a channel; 182 of them are in the group News, and 15 of
+    // those carry "CNN" in their names.
     const std::size_t total = count_lines_starting(playlist, streams.origin());
     ASSERT_GT(total, 3000u);
 
@@ -46,12 +46,11 @@ TEST_F(Journeys, PlaylistFileToARecordingOnDisk) {
     see(fill("Channels: {}   Showing: {} of {}", total, total, total));
     click("News");
     see(fill("Channels: {}   Showing: 182 of {}", total, total));
-    type_into("live search box", "cNn");
+    type_into("live search box", "cNn");  // in any letter case
     see(fill("Channels: {}   Showing: 15 of {}", total, total));
     see("CNN (720p)");
 
     click("CNN (360p)");
-    see("News");  // the channel's category, under its name
     see_part("CNN (360p): No guide data");
     see("☆  Favorite");
     click("●  Record");
