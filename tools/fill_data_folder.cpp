@@ -4,6 +4,7 @@
 // an M3U playlist provider, an Xtream Codes provider read from captured answers, guides moved to
 // the current days so that they are on now, a few favourites, timers, and settings whose folders
 // lie inside the data folder. Runs with the caller's XDG_CONFIG_HOME (the password key lives there).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,41 +100,53 @@ void import_xtream_answers(App& app, const fs::path& folder, const std::string& 
 }
 
 // The fixture guides were captured years ago for channels no fixture playlist carries, and a
-// guide import prunes what has ended. So each fixture channel's programmes are moved by whole days
-// to start today, repeated over four days, and given, under a guide id of its own named like the
-// library channel, to one of the first channels: the import then matches them by name.
+// guide import prunes what has ended. So the fixture channels whose programmes fill most of a span
+// of six hours or more are kept; each list is moved to start the day before today and repeated end
+// to end over four days, so that something is on at any hour, and given, under a guide id of its
+// own named like the library channel, to one of the first channels: the import then matches them
+// by name.
 void import_guides(App& app, const fs::path& folder, std::size_t channel_count) {
-    std::vector<std::vector<Programme>> lists;
+    struct Source {
+        std::vector<Programme> programmes;
+        std::int64_t first = 0, span = 0;
+    };
+    std::vector<Source> sources;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".xml") continue;
         Result<Guide> guide = parse_xmltv(read_text(entry.path()));
         if (!guide) continue;
         for (auto& [id, list] : guide.value().programmes) {
-            if (list.size() >= 3) lists.push_back(std::move(list));
+            if (list.size() < 3) continue;
+            std::int64_t first = list.front().start, last = list.front().stop, covered = 0;
+            for (const Programme& p : list) {
+                first = std::min(first, p.start);
+                last = std::max(last, p.stop);
+                covered += std::max<std::int64_t>(p.stop - p.start, 0);
+            }
+            const std::int64_t span = last - first;
+            if (span >= 6 * 3600 && covered * 4 >= span * 3) sources.push_back({std::move(list), first, span});
         }
     }
-    if (lists.empty()) fail("no fixture guide has programmes");
+    if (sources.empty()) fail("no fixture guide fills six hours");
+    // In the order of the file system's listing, which varies: by size, so the same guides come first.
+    std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
+        return a.programmes.size() != b.programmes.size() ? a.programmes.size() > b.programmes.size()
+                                                          : a.first < b.first;
+    });
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::int64_t today = now / 86400 * 86400;
+    const std::int64_t yesterday = now / 86400 * 86400 - 86400;
     Guide guide;
     const auto& channels = app.library.channels;
     for (std::size_t i = 0; i < channels.size() && i < channel_count; ++i) {
-        const std::vector<Programme>& source = lists[i % lists.size()];
-        std::int64_t first = source.front().start, last = source.front().stop;
-        for (const Programme& p : source) {
-            first = std::min(first, p.start);
-            last = std::max(last, p.stop);
-        }
-        const std::int64_t period = std::max<std::int64_t>((last - first + 86399) / 86400, 1) * 86400;
-        const std::int64_t shift = today - first / 86400 * 86400 - 86400;
+        const Source& source = sources[i % sources.size()];
         const std::string id = "fixture." + std::to_string(i);
         guide.names[id] = channels[i].name;
         auto& out = guide.programmes[id];
-        for (std::int64_t copy = 0; copy * period < 4 * 86400; ++copy) {
-            for (Programme p : source) {
-                p.start += shift + copy * period;
-                p.stop += shift + copy * period;
+        for (std::int64_t start = yesterday; start < yesterday + 4 * 86400; start += source.span) {
+            for (Programme p : source.programmes) {
+                p.start += start - source.first;
+                p.stop += start - source.first;
                 out.push_back(std::move(p));
             }
         }

@@ -22,6 +22,11 @@
 namespace morvane {
 namespace {
 
+// Both grids are measured with every label of the page, so that their inputs stand in one column.
+const std::initializer_list<const char*> kGridLabels{"Recording folder",      "Default length",     "Download folder",
+                                                     "Timers start early by", "Timers end late by", "FFmpeg",
+                                                     "Media player"};
+
 constexpr float page_width = 760.0f;
 constexpr float button_height = 34.0f;
 
@@ -106,9 +111,7 @@ void settings_page(RecorderShared& shared, Settings& settings_form, std::string&
 }
 
 void recording_settings(Settings& settings_form, std::optional<ChooserTarget>& browse) {
-    FormGrid grid({"Recording folder", "Default length", "Download folder", "Timers start early by",
-                   "Timers end late by", "FFmpeg"},
-                  12.0f, 10.0f);
+    FormGrid grid(kGridLabels, 12.0f, 10.0f);
     const float box = ImGui::GetFrameHeight();
     const float buttons = button_row_height();
     grid.row("Recording folder", buttons, buttons,
@@ -133,7 +136,8 @@ void recording_settings(Settings& settings_form, std::optional<ChooserTarget>& b
 }
 
 void playback_settings(Settings& settings_form, std::string& settings_message, std::optional<ChooserTarget>& browse) {
-    FormGrid grid({"Media player"}, 12.0f, 10.0f);
+    // Measured with the labels of the grid above, so that the two grids' inputs stand in one column.
+    FormGrid grid(kGridLabels, 12.0f, 10.0f);
     const float buttons = button_row_height();
     grid.row("Media player", buttons, buttons,
              [&] { player_path_field(settings_form.external_player_path, settings_message, browse); });

@@ -35,21 +35,48 @@ struct Run {
     int layer;
 };
 
-}  // namespace
-
-std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
-    // Glyph quads are found by their texture corner; two glyphs never share one.
+// Glyph quads are found by their texture corner; two glyphs never share one. The table of every
+// baked glyph is built once per atlas, not every frame: with all the sizes baked it holds tens of
+// thousands of glyphs.
+struct GlyphTable {
+    const ImFontAtlas* atlas = nullptr;
+    std::vector<std::pair<const ImFont*, int>> fonts;  // each with its glyph count
+    int width = 0, height = 0;
+    ImVec2 white{};
     std::unordered_multimap<std::uint64_t, GlyphRef> glyphs;
-    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+};
+
+std::vector<std::pair<const ImFont*, int>> fonts_of(const ImFontAtlas* atlas) {
+    std::vector<std::pair<const ImFont*, int>> fonts;
+    for (const ImFont* font : atlas->Fonts) fonts.emplace_back(font, font->Glyphs.Size);
+    return fonts;
+}
+
+const std::unordered_multimap<std::uint64_t, GlyphRef>& glyph_table(const ImFontAtlas* atlas) {
+    static thread_local GlyphTable table;
+    std::vector<std::pair<const ImFont*, int>> fonts = fonts_of(atlas);
+    if (table.atlas == atlas && table.fonts == fonts && table.width == atlas->TexWidth &&
+        table.height == atlas->TexHeight && table.white.x == atlas->TexUvWhitePixel.x &&
+        table.white.y == atlas->TexUvWhitePixel.y) {
+        return table.glyphs;
+    }
+    table = GlyphTable{atlas, std::move(fonts), atlas->TexWidth, atlas->TexHeight, atlas->TexUvWhitePixel, {}};
     for (const ImFont* font : atlas->Fonts) {
         const ImFontGlyph* space = font->FindGlyphNoFallback(' ');
         const float space_adv = space ? space->AdvanceX : font->FontSize * 0.3f;
         for (const ImFontGlyph& g : font->Glyphs) {
             if (!g.Visible) continue;
-            glyphs.emplace(uv_key(g.U0, g.V0),
-                           GlyphRef{font, g.Codepoint, g.X0, g.Y0, g.X1, g.AdvanceX, font->FontSize, space_adv});
+            table.glyphs.emplace(uv_key(g.U0, g.V0),
+                                 GlyphRef{font, g.Codepoint, g.X0, g.Y0, g.X1, g.AdvanceX, font->FontSize, space_adv});
         }
     }
+    return table.glyphs;
+}
+
+}  // namespace
+
+std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
+    const auto& glyphs = glyph_table(ImGui::GetIO().Fonts);
 
     std::vector<Run> runs;
     for (int l = 0; l < data.CmdListsCount; ++l) {

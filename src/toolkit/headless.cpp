@@ -234,13 +234,21 @@ void HeadlessWindow::run_frames(int count) {
 }
 
 std::optional<ItemRect> HeadlessWindow::find(std::string_view label) const {
+    return find_in(label, ItemRect{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
+}
+
+std::optional<ItemRect> HeadlessWindow::find_in(std::string_view label, const ItemRect& region) const {
+    const auto inside = [&](const ItemRect& r) {
+        return r.center_x() >= region.min_x && r.center_x() <= region.max_x && r.center_y() >= region.min_y &&
+               r.center_y() <= region.max_y;
+    };
     const std::string want = normalized(label);
     for (const detail::NamedItem& item : impl_->named)
-        if (item.name == label || normalized(item.name) == want) return item.rect;
+        if ((item.name == label || normalized(item.name) == want) && inside(item.rect)) return item.rect;
     // The topmost layer that shows the text, and in it the first one drawn.
     const detail::DrawnText* best = nullptr;
     for (const detail::DrawnText& t : impl_->texts)
-        if (normalized(t.text) == want && (!best || t.layer > best->layer)) best = &t;
+        if (normalized(t.text) == want && inside(t.rect) && (!best || t.layer > best->layer)) best = &t;
     if (!best) return std::nullopt;
     return best->rect;
 }
@@ -298,6 +306,13 @@ bool HeadlessWindow::hover(std::string_view label) {
 
 bool HeadlessWindow::click(std::string_view label) {
     auto r = find(label);
+    if (!r) return false;
+    click_at(r->center_x(), r->center_y());
+    return true;
+}
+
+bool HeadlessWindow::click_in(std::string_view label, const ItemRect& region) {
+    auto r = find_in(label, region);
     if (!r) return false;
     click_at(r->center_x(), r->center_y());
     return true;

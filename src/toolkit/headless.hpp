@@ -73,6 +73,9 @@ public:
 
     // --- driver ---
     std::optional<ItemRect> find(std::string_view label) const;
+    // The same among the items whose centre lies inside the region: for a text drawn in more than
+    // one place (a navigation entry and the page title of the same name, one button of each row).
+    std::optional<ItemRect> find_in(std::string_view label, const ItemRect& region) const;
     // Every text drawn in the last frame, in drawing order (for test failure messages).
     std::vector<std::string> visible_texts() const;
 
@@ -85,6 +88,7 @@ public:
     // Each returns false, running no frame, when no item of that label was drawn.
     bool hover(std::string_view label);
     bool click(std::string_view label);
+    bool click_in(std::string_view label, const ItemRect& region);
     bool double_click(std::string_view label);
     // Clicks the item, then types the text into whatever took the keyboard focus.
     bool type_into(std::string_view label, std::string_view text);

@@ -249,3 +249,29 @@ TEST(Headless, NeighbouringLabelsStayApart) {
     EXPECT_TRUE(w.find("Big")) << joined(w.visible_texts());
     EXPECT_TRUE(w.find("small"));
 }
+
+TEST(Headless, FindsATextInsideARegionWhenItIsDrawnTwice) {
+    tk::HeadlessWindow w;
+    int left = 0, right = 0;
+    w.start(tk::make_app([&](tk::Frame&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("p", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (ImGui::Button("Movies##left")) ++left;
+        ImGui::SameLine(400.0f);
+        if (ImGui::Button("Movies##right")) ++right;
+        ImGui::End();
+    }));
+    w.run_frame();
+    const auto first = w.find("Movies");
+    ASSERT_TRUE(first) << joined(w.visible_texts());
+    EXPECT_LT(first->max_x, 400.0f) << "without a region, the first one drawn";
+    const tk::ItemRect right_half{400.0f, 0.0f, 2000.0f, 2000.0f};
+    const auto second = w.find_in("Movies", right_half);
+    ASSERT_TRUE(second);
+    EXPECT_GT(second->min_x, 400.0f);
+    EXPECT_FALSE(w.find_in("Movies", tk::ItemRect{0.0f, 500.0f, 2000.0f, 2000.0f})) << "none below";
+    EXPECT_TRUE(w.click_in("Movies", right_half));
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(left, 0);
+}
