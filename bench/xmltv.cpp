@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,9 +84,13 @@ void BM_ParseXmltvPlain(benchmark::State& state) {
     std::size_t programmes = 0;
     for (auto _ : state) {
         auto g = morvane::parse_xmltv(text);
+        benchmark::DoNotOptimize(g);
+        // Parse only, as on pugixml's side: taking the guide apart is not timed.
+        state.PauseTiming();
         programmes = 0;
         for (const auto& [k, list] : g->programmes) programmes += list.size();
-        benchmark::DoNotOptimize(g);
+        g = morvane::Guide{};
+        state.ResumeTiming();
     }
     state.counters["programmes"] = static_cast<double>(programmes);
     report(state, text.size());
@@ -158,9 +163,12 @@ void pugixml_in_place(benchmark::State& state, const std::string& text, unsigned
         state.PauseTiming();
         std::memcpy(buffer.data(), text.data(), text.size());
         state.ResumeTiming();
-        pugi::xml_document doc;
-        auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(), options);
+        auto doc = std::make_unique<pugi::xml_document>();
+        auto r = doc->load_buffer_inplace(buffer.data(), buffer.size(), options);
         benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
     report(state, text.size());
 }
