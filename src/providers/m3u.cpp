@@ -200,8 +200,7 @@ Result<ImportResult> refresh_m3u_provider(Provider provider) {
     result.summary = std::to_string(playlist->channels.size()) + " channels in " +
                      std::to_string(playlist->categories.size()) + " groups";
     if (!provider.epg_url.empty()) {
-        auto guide_bytes = fetch_source(provider.epg_url, 300);
-        Result<Guide> guide = guide_bytes ? parse_xmltv(*guide_bytes) : Result<Guide>(make_error(guide_bytes.error()));
+        Result<Guide> guide = fetch_guide(provider.epg_url, 300);
         if (guide) {
             result.summary += ", guide for " + std::to_string(guide->programmes.size()) + " channels";
             result.guide = std::move(*guide);

@@ -27,7 +27,7 @@ bool starts_with(std::string_view s, std::size_t at, std::string_view prefix) {
 // step, inline, since most runs it looks through (a value, a name, a short text) are short.
 #if defined(__SSE2__)
 template <class Hit>
-const char* find_first(const char* p, const char* end, Hit hit, bool (*one)(char)) {
+[[gnu::always_inline]] inline const char* find_first(const char* p, const char* end, Hit hit, bool (*one)(char)) {
     while (end - p >= 16) {
         const int mask = _mm_movemask_epi8(hit(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
@@ -38,7 +38,7 @@ const char* find_first(const char* p, const char* end, Hit hit, bool (*one)(char
 }
 #endif
 
-const char* find_byte(const char* p, const char* end, char c) {
+[[gnu::always_inline]] inline const char* find_byte(const char* p, const char* end, char c) {
 #if defined(__SSE2__)
     const __m128i want = _mm_set1_epi8(c);
     while (end - p >= 16) {
@@ -52,7 +52,7 @@ const char* find_byte(const char* p, const char* end, char c) {
 }
 
 // The first byte in [p, end) that is XML white space (want_space) or is not, or end.
-const char* find_space_edge(const char* p, const char* end, bool want_space) {
+[[gnu::always_inline]] inline const char* find_space_edge(const char* p, const char* end, bool want_space) {
 #if defined(__SSE2__)
     const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
                   lf = _mm_set1_epi8('\n');
@@ -70,7 +70,7 @@ const char* find_space_edge(const char* p, const char* end, bool want_space) {
 }
 
 // The first '>', '"' or '\'' in [p, end), or end: what a start tag's scan stops at.
-const char* find_tag_stop(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* find_tag_stop(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
     return find_first(
@@ -203,6 +203,7 @@ XmlTokenizer::XmlTokenizer(XmlSource source) : source_(std::move(source)), at_en
 bool XmlTokenizer::more() {
     if (at_end_) return false;
     const std::size_t keep = doc_.size() - pos_;
+    keep_open_names();  // the buffer's bytes move, or the buffer itself
     if (pos_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + pos_, keep);
         base_ += pos_;
@@ -243,10 +244,16 @@ XmlEvent XmlTokenizer::fail(std::string message) {
     return last_ = XmlEvent::Error;
 }
 
-std::string_view XmlTokenizer::open_name() const {
-    const std::size_t end = open_ends_.back();
-    const std::size_t begin = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-    return std::string_view(open_names_).substr(begin, end - begin);
+// The names of open elements point into the buffer; before it moves they get storage of their own.
+void XmlTokenizer::keep_open_names() {
+    std::string kept;
+    for (std::string_view name : open_) kept.append(name);
+    kept_names_.swap(kept);
+    std::size_t at = 0;
+    for (std::string_view& name : open_) {
+        name = std::string_view(kept_names_).substr(at, name.size());
+        at += name.size();
+    }
 }
 
 XmlEvent XmlTokenizer::next() {
@@ -359,11 +366,11 @@ XmlEvent XmlTokenizer::read_end_tag() {
     }
     std::string_view name = doc_.substr(pos_ + 2, close - pos_ - 2);
     while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
-    if (open_ends_.empty()) return fail("end tag </" + std::string(name) + "> with no open element");
-    if (open_name() != name)
-        return fail("end tag </" + std::string(name) + "> does not close <" + std::string(open_name()) + ">");
-    open_ends_.pop_back();
-    open_names_.resize(open_ends_.empty() ? 0 : open_ends_.back());
+    if (open_.empty()) return fail("end tag </" + std::string(name) + "> with no open element");
+    const std::string_view open = open_.back();
+    if (open.size() != name.size() || !std::equal(name.begin(), name.end(), open.begin()))
+        return fail("end tag </" + std::string(name) + "> does not close <" + std::string(open) + ">");
+    open_.pop_back();
     tag_ = XmlTag{name, {}};
     pos_ = close + 1;
     return XmlEvent::End;
@@ -398,8 +405,7 @@ XmlEvent XmlTokenizer::read_start_tag() {
     tag_ = XmlTag{inner.substr(0, name_end), inner.substr(name_end)};
     pos_ = i + 1;
     if (empty) return XmlEvent::Empty;
-    open_names_.append(tag_.name);
-    open_ends_.push_back(open_names_.size());
+    open_.push_back(tag_.name);
     return XmlEvent::Start;
 }
 

@@ -62,7 +62,7 @@ private:
     // Reads further into the document, keeping what lies from pos_ on; false at its end.
     bool more();
     void check_utf8(bool at_end);
-    std::string_view open_name() const;
+    void keep_open_names();
 
     std::string_view doc_;  // what is in reach: the whole document, or the buffer's content
     std::size_t pos_ = 0;
@@ -72,8 +72,8 @@ private:
     std::size_t checked_ = 0;  // doc_ is known UTF-8 (or not, utf8_ok_) up to here
     bool utf8_ok_ = true;
     bool at_end_ = true;  // nothing more to read
-    std::string open_names_;  // names of the open elements, one after another
-    std::vector<std::size_t> open_ends_;
+    std::vector<std::string_view> open_;  // names of the open elements, in doc_ or kept_names_
+    std::string kept_names_;
     XmlTag tag_;
     std::string_view text_;
     std::string error_;

@@ -163,11 +163,7 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
     result.summary = std::to_string(result.channels.size()) + " channels, " + std::to_string(result.movies.size()) +
                      " movies, " + std::to_string(result.series.size()) + " series";
 
-    Result<Guide> guide = [&]() -> Result<Guide> {
-        auto bytes = fetch_source(xtream_guide_url(provider, account.server), kGuideSeconds);
-        if (!bytes) return make_error(bytes.error());
-        return parse_xmltv(*bytes);
-    }();
+    Result<Guide> guide = fetch_guide(xtream_guide_url(provider, account.server), kGuideSeconds);
     if (guide) {
         result.summary += ", guide for " + std::to_string(guide->programmes.size()) + " channels";
         result.guide = std::move(*guide);
