@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/unicode.hpp"
+#include "providers/byte_scan.hpp"
 
 namespace morvane {
 namespace {
@@ -23,66 +20,12 @@ bool starts_with(std::string_view s, std::size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
 
-// The first byte in [p, end) for which hit() of a 16-byte block marks it, or end; sixteen bytes a
-// step, inline, since most runs it looks through (a value, a name, a short text) are short.
-#if defined(__SSE2__)
-template <class Hit>
-[[gnu::always_inline]] inline const char* find_first(const char* p, const char* end, Hit hit, bool (*one)(char)) {
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(hit(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-    while (p < end && !one(*p)) ++p;
-    return p;
-}
-#endif
-
-[[gnu::always_inline]] inline const char* find_byte(const char* p, const char* end, char c) {
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi8(c);
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && *p != c) ++p;
-    return p;
-}
-
-// The first byte in [p, end) that is XML white space (want_space) or is not, or end.
-[[gnu::always_inline]] inline const char* find_space_edge(const char* p, const char* end, bool want_space) {
-#if defined(__SSE2__)
-    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
-                  lf = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        const int mask = _mm_movemask_epi8(white) ^ (want_space ? 0 : 0xFFFF);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && is_ascii_space(*p) != want_space) ++p;
-    return p;
-}
+using scan::find_byte;
+using scan::find_space_edge;
 
 // The first '>', '"' or '\'' in [p, end), or end: what a start tag's scan stops at.
 [[gnu::always_inline]] inline const char* find_tag_stop(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
-    return find_first(
-        p, end,
-        [&](__m128i v) {
-            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)), _mm_cmpeq_epi8(v, sq));
-        },
-        [](char c) { return c == '>' || c == '"' || c == '\''; });
-#else
-    while (p < end && *p != '>' && *p != '"' && *p != '\'') ++p;
-    return p;
-#endif
+    return scan::find_any(p, end, '>', '"', '\'');
 }
 
 // One character reference body (between "&#" and ";"): decimal, or hexadecimal after "x".

@@ -12,17 +12,6 @@
 namespace morvane {
 namespace {
 
-// trim() for the usual value with ASCII ends: the ASCII members of White_Space are exactly
-// tab to carriage return and space, so only a non-ASCII end needs the full rule.
-std::string_view trim_time_text(std::string_view s) {
-    auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && white(s.front())) s.remove_prefix(1);
-    while (!s.empty() && white(s.back())) s.remove_suffix(1);
-    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 || static_cast<unsigned char>(s.back()) >= 0x80))
-        return trim(s);
-    return s;
-}
-
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (Howard Hinnant's algorithm).
 std::int64_t days_from_civil(int y, int m, int d) {
     y -= m <= 2;
@@ -44,7 +33,7 @@ std::optional<int> read_offset_pair(std::string_view p) {
 }  // namespace
 
 std::optional<std::int64_t> parse_xmltv_time(std::string_view text) {
-    const std::string_view s = trim_time_text(text);
+    const std::string_view s = trim(text);
     std::size_t digits = 0;
     while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
     if (digits != 10 && digits != 12 && digits != 14) return std::nullopt;
@@ -63,7 +52,7 @@ std::optional<std::int64_t> parse_xmltv_time(std::string_view text) {
     if (second == 60) second = 59;
     std::int64_t t = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 
-    const std::string_view rest = trim_time_text(s.substr(digits));
+    const std::string_view rest = trim(s.substr(digits));
     if (rest.size() >= 5 && (rest[0] == '+' || rest[0] == '-')) {
         for (std::size_t i = 1; i < 5; ++i)
             if (static_cast<unsigned char>(rest[i]) >= 0x80) return std::nullopt;
