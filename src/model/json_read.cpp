@@ -166,8 +166,8 @@ bool read_enum_index(JsonValue& v, const std::string_view* names, std::size_t co
 }
 
 bool document_ok_to_parse(std::string_view text) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return false;
-    return simdjson::validate_utf8(text.data(), text.size());
+    // UTF-8 is checked by the parser's first pass over the whole text, skipped values included.
+    return !(text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF");
 }
 
 }  // namespace morvane::json
