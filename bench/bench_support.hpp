@@ -4,6 +4,8 @@
 // the medians of the same run, and the peak resident memory a piece of work adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,7 @@ namespace morvane::bench {
 struct Ratio {
     std::string measured;   // benchmark name (the function's)
     std::string reference;  // benchmark name, or empty for a counter of `measured` itself
-    double goal;            // the most the ratio may be
+    double goal;            // the most the ratio may be; 0: none, the figure is shown only
     std::string counter;    // with an empty reference: the counter that is the ratio
 };
 
@@ -92,7 +94,8 @@ inline int run_benchmarks(int argc, char** argv, const std::vector<Ratio>& ratio
         }
         if (!printed) std::printf("\nRatios (%s of this run):\n", m->second.median ? "medians" : "single runs");
         printed = true;
-        std::printf("  %-58s %6.2f  (goal <= %.2f)%s\n", shown.c_str(), value, r.goal, value <= r.goal ? "" : "  MISSED");
+        if (r.goal <= 0) std::printf("  %-58s %6.2f\n", shown.c_str(), value);
+        else std::printf("  %-58s %6.2f  (goal <= %.2f)%s\n", shown.c_str(), value, r.goal, value <= r.goal ? "" : "  MISSED");
     }
     return 0;
 }
@@ -119,6 +122,28 @@ long long peak_memory_gain(Work work) {
     work();
     const long long peak = status_bytes("VmHWM:");
     return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
+// The same in a child process, for work that talks to a server of this process: what the server
+// holds and sends is then not counted as the work's.
+template <class Work>
+long long peak_memory_gain_in_child(Work work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        close(fds[0]);
+        const long long gain = peak_memory_gain(work);
+        const bool sent = write(fds[1], &gain, sizeof gain) == static_cast<ssize_t>(sizeof gain);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    long long gain = -1;
+    if (read(fds[0], &gain, sizeof gain) != static_cast<ssize_t>(sizeof gain)) gain = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return gain;
 }
 
 }  // namespace morvane::bench
