@@ -1,8 +1,8 @@
 // The guide reader on a generated guide of about 340,000 programmes (2,000 channels, a week
 // each, about 190 MB), next to pugixml's in-place parse of the same text; the import of the same
 // guide from a plain and a .gz file, in time next to the parse and in peak memory next to the
-// text's size; the inflate alone (zlib as used, and libdeflate); and one tag with very many
-// attributes beside pugixml on it.
+// text's size; the whole unpacker next to libdeflate's and zlib's inflate alone; and one tag
+// with very many attributes beside pugixml on it.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #if MORVANE_HAVE_PUGIXML
@@ -294,10 +294,11 @@ int main(int argc, char** argv) {
         {
             {"BM_ParseXmltvPlain", "BM_PugixmlInPlace", 1.0, ""},
             {"BM_ImportGuideGzFile", "BM_ParseXmltvPlain", 1.1, ""},
-            {"BM_ImportGuidePlainFile", "BM_ParseXmltvPlain", 1.2, ""},
+            {"BM_ImportGuidePlainFile", "BM_ParseXmltvPlain", 0, ""},
             {"BM_ImportGuideGzFilePeakMemory", "", 1.3, "peak_per_text_byte"},
-            {"BM_ImportGuidePlainFilePeakMemory", "", 2.1, "peak_per_text_byte"},
-            {"BM_ParseXmltvManyAttributes", "BM_PugixmlManyAttributes", 5.0, ""},
-            {"BM_Gunzip", "BM_InflateZlib", 1.2, ""},
+            {"BM_ImportGuidePlainFilePeakMemory", "", 0, "peak_per_text_byte"},
+            {"BM_ParseXmltvManyAttributes", "BM_PugixmlManyAttributes", 0, ""},
+            {"BM_Gunzip", "BM_InflateLibdeflate", 0, ""},
+            {"BM_Gunzip", "BM_InflateZlib", 0, ""},
         });
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config ninja-build
-  libsimdjson-dev libicu-dev libssl-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev
+  libsimdjson-dev libicu-dev libssl-dev zlib1g-dev libdeflate-dev libisal-dev libcurl4-openssl-dev
   libimgui-dev libglfw3-dev libstb-dev libfontconfig-dev libfreetype-dev libgl-dev libx11-dev
   fonts-dejavu-core fonts-symbola
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpugixml-dev

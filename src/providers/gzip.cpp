@@ -1,10 +1,11 @@
 #include "providers/gzip.hpp"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -29,14 +30,12 @@ std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// The members one after another: each header read here, its deflate data by zlib, its CRC-32
-// and length checked here.
+// The members one after another: each header read here, its deflate data by ISA-L (a streaming
+// inflater about twice as fast as zlib's), its CRC-32 and length checked here.
 class Decoder {
 public:
     Decoder(std::string_view in, std::uint64_t max_bytes) : in_(in), max_bytes_(max_bytes) {}
-    ~Decoder() {
-        if (zlib_ready_) inflateEnd(&z_);
-    }
+    ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
@@ -47,23 +46,27 @@ public:
                 if (pos_ >= in_.size()) return std::size_t{0};
                 if (auto st = start_member(); !st) return make_error(st.error());
             }
-            z_.next_out = reinterpret_cast<Bytef*>(out);
-            z_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
-            const uInt asked = z_.avail_out;
-            const int rc = inflate(&z_, Z_NO_FLUSH);
-            const std::size_t got = asked - z_.avail_out;
+            state_.next_out = reinterpret_cast<std::uint8_t*>(out);
+            state_.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, 1u << 30));
+            const std::uint32_t asked = state_.avail_out;
+            const std::uint32_t had = state_.avail_in;
+            const int rc = isal_inflate(&state_);
+            const std::size_t got = asked - state_.avail_out;
             crc_ = libdeflate_crc32(crc_, out, got);
             member_bytes_ += got;
             produced_ += got;
             if (produced_ > max_bytes_) return make_error(size_limit_text(max_bytes_));
-            if (rc == Z_STREAM_END) {
-                const auto* trailer = reinterpret_cast<const unsigned char*>(z_.next_in);
+            if (rc < 0) return damaged();
+            if (state_.block_state == ISAL_BLOCK_FINISH) {
+                // Whole bytes the inflater took in past the final block are not the block's: the
+                // trailer starts that far before next_in.
+                const auto* trailer = state_.next_in - state_.read_in_length / 8;
                 if (le32(trailer) != crc_ || le32(trailer + 4) != static_cast<std::uint32_t>(member_bytes_))
                     return damaged();
                 pos_ = static_cast<std::size_t>(reinterpret_cast<const char*>(trailer) - in_.data()) + kTrailerBytes;
                 in_member_ = false;
-            } else if (rc != Z_OK || (got == 0 && z_.avail_in == 0)) {
-                return damaged();
+            } else if (got == 0 && state_.avail_in == had) {
+                return damaged();  // no progress: the member's data ends before its last block
             }
             if (got > 0) return got;
         }
@@ -106,15 +109,11 @@ private:
             p += 2;
             if (end - p < static_cast<std::ptrdiff_t>(kTrailerBytes)) return damaged();
         }
-        if (!zlib_ready_) {
-            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) return make_error("out of memory");
-            zlib_ready_ = true;
-        } else {
-            inflateReset(&z_);
-        }
-        z_.next_in = const_cast<Bytef*>(p);
+        isal_inflate_init(&state_);
+        state_.crc_flag = ISAL_DEFLATE;  // raw deflate: the wrapper is read here
+        state_.next_in = const_cast<std::uint8_t*>(p);
         // Inputs are capped far below 4 GiB, so one count holds the whole member.
-        z_.avail_in = static_cast<uInt>(end - kTrailerBytes - p);
+        state_.avail_in = static_cast<std::uint32_t>(end - kTrailerBytes - p);
         crc_ = 0;
         member_bytes_ = 0;
         in_member_ = true;
@@ -126,12 +125,68 @@ private:
     std::size_t pos_ = 0;
     int member_ = 0;
     bool in_member_ = false;
-    z_stream z_{};
-    bool zlib_ready_ = false;
+    inflate_state state_{};
     std::uint32_t crc_ = 0;
     std::uint64_t member_bytes_ = 0;
     std::uint64_t produced_ = 0;
 };
+
+// The whole-buffer unpacker the stream is held to: libdeflate, every member in turn. It takes a few
+// malformed streams that ISA-L refuses (deflate codes no compressor writes), so wherever ISA-L
+// fails, this one has the last word.
+Result<std::string> gunzip_whole(std::string_view in, std::uint64_t max_bytes) {
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> d(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!d) return make_error("out of memory");
+
+    // The last four bytes give the last member's length (mod 2^32): for the usual single member
+    // that is the exact size, so one pass suffices.
+    std::uint64_t tail_size = 0;
+    if (in.size() >= 4) {
+        const auto* t = reinterpret_cast<const unsigned char*>(in.data() + in.size() - 4);
+        tail_size = std::uint64_t{t[0]} | std::uint64_t{t[1]} << 8 | std::uint64_t{t[2]} << 16 |
+                    std::uint64_t{t[3]} << 24;
+    }
+
+    std::string out;
+    std::size_t produced = 0;
+    std::size_t pos = 0;
+    int member = 0;
+    while (pos < in.size()) {
+        ++member;
+        const std::string_view rest = in.substr(pos);
+        if (rest.size() < 2 || static_cast<unsigned char>(rest[0]) != 0x1F ||
+            static_cast<unsigned char>(rest[1]) != 0x8B)
+            return make_error("member " + std::to_string(member) + " does not start with a gzip header");
+        if (rest.size() < kMinMemberBytes)
+            return make_error("member " + std::to_string(member) + " is cut short");
+
+        const std::uint64_t room = max_bytes - produced;
+        const std::uint64_t ceiling = std::min<std::uint64_t>(room, rest.size() * kMaxRatio + 65536);
+        std::uint64_t cap = std::min(ceiling, std::max<std::uint64_t>({tail_size, rest.size() * 4, 65536}));
+        for (;;) {
+            out.resize(produced + cap);
+            std::size_t in_used = 0, out_got = 0;
+            const libdeflate_result r = libdeflate_gzip_decompress_ex(
+                d.get(), rest.data(), rest.size(), out.data() + produced, cap, &in_used, &out_got);
+            if (r == LIBDEFLATE_SUCCESS) {
+                pos += in_used;
+                produced += out_got;
+                break;
+            }
+            if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
+                if (cap >= room) return make_error(size_limit_text(max_bytes));
+                cap = std::min<std::uint64_t>(room, cap * 2);
+                continue;
+            }
+            return make_error("member " + std::to_string(member) +
+                              " is damaged, cut short or fails its CRC-32 or length check");
+        }
+    }
+    out.resize(produced);
+    if (out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
+    return out;
+}
 
 }  // namespace
 
@@ -152,7 +207,7 @@ Result<std::string> gunzip(std::string_view in, std::uint64_t max_bytes) {
     std::vector<char> piece(1 << 16);
     for (;;) {
         auto got = decoder.produce(piece.data(), piece.size());
-        if (!got) return make_error(got.error());
+        if (!got) return gunzip_whole(in, max_bytes);
         if (*got == 0) break;
         out.append(piece.data(), *got);
     }

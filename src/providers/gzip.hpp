@@ -1,7 +1,7 @@
 #pragma once
 // gzip unpacking judged by content: every member in turn, each checked against its own CRC-32
 // and length. Whole, or piece by piece on a thread of its own so the unpacked text never has to
-// be held whole.
+// be held whole. ISA-L inflates as the stream goes; libdeflate, whole, decides whatever it fails.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +30,9 @@ public:
 
     // Fills at most room bytes at into; 0 at the end of the content or after a failure.
     std::size_t read(char* into, std::size_t room);
-    // Unpacks (and drops) what was not read yet, then gives gunzip's outcome for the whole stream.
+    // Unpacks (and drops) what was not read yet, then tells whether the whole stream unpacked. On
+    // a failure, gunzip of the same bytes has the last word: it takes a few malformed streams this
+    // one refuses.
     Status finish();
 
 private:

@@ -131,9 +131,10 @@ std::string xml_attr(const XmlTag& tag, std::string_view name) {
     return out;
 }
 
-XmlTokenizer::XmlTokenizer(std::string_view document) : doc_(document) {
-    utf8_ok_ = simdjson::validate_utf8(doc_.data(), doc_.size());
-    checked_ = doc_.size();
+// A whole document is taken in reach a piece at a time too, without a copy: each piece is checked
+// for UTF-8 as it comes, while it is in the cache the reading then finds it in.
+XmlTokenizer::XmlTokenizer(std::string_view document) : whole_(document), at_end_(false) {
+    more();
     if (starts_with(doc_, 0, "\xEF\xBB\xBF")) pos_ = 3;
 }
 
@@ -145,6 +146,14 @@ XmlTokenizer::XmlTokenizer(XmlSource source) : source_(std::move(source)), at_en
 
 bool XmlTokenizer::more() {
     if (at_end_) return false;
+    if (!source_) {
+        const std::size_t keep = doc_.size() - pos_;
+        const std::size_t got = std::min(whole_.size() - doc_.size(), std::max(kPieceBytes, keep));
+        doc_ = whole_.substr(0, doc_.size() + got);
+        at_end_ = doc_.size() == whole_.size();
+        check_utf8(at_end_);
+        return got > 0;
+    }
     const std::size_t keep = doc_.size() - pos_;
     keep_open_names();  // the buffer's bytes move, or the buffer itself
     if (pos_ > 0) {

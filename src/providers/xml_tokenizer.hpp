@@ -64,7 +64,8 @@ private:
     void check_utf8(bool at_end);
     void keep_open_names();
 
-    std::string_view doc_;  // what is in reach: the whole document, or the buffer's content
+    std::string_view whole_;  // a document held whole by the caller
+    std::string_view doc_;    // what is in reach: a first part of whole_, or the buffer's content
     std::size_t pos_ = 0;
     std::uint64_t base_ = 0;  // bytes of the document before doc_
     XmlSource source_;

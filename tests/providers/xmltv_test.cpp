@@ -379,6 +379,15 @@ TEST(FetchGuide, PackedGuidesReadAsTheirPlainText) {
     auto missing = fetch_guide((dir.path() / "none.xml").string());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().rfind("Could not read ", 0), 0u) << missing.error();
+    // A plain file is read in pieces too, with the limits and errors of a whole read.
+    const std::string plain_path = dir.write("limit.xml", text);
+    auto too_big = fetch_guide(plain_path, 300, text.size() - 1);
+    ASSERT_FALSE(too_big.ok());
+    EXPECT_EQ(too_big.error(), "Could not read " + plain_path + ": the file passes the size limit of " +
+                                   std::to_string(text.size() - 1) + " bytes");
+    auto folder = fetch_guide(dir.path().string());
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "Could not read " + dir.path().string() + ": Is a directory (os error 21)");
 }
 
 }  // namespace
