@@ -4,6 +4,7 @@
 // the medians of the same run, and the peak resident memory a piece of work adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <simdjson.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,19 @@ inline int run_benchmarks(int argc, char** argv, const std::vector<Ratio>& ratio
         else std::printf("  %-58s %6.2f  (goal <= %.2f)%s\n", shown.c_str(), value, r.goal, value <= r.goal ? "" : "  MISSED");
     }
     return 0;
+}
+
+// The reference of a data file's load: the file read and parsed by simdjson's DOM parser, one
+// parser reused from run to run, no records made.
+inline void parse_file_with_simdjson(::benchmark::State& state, const std::string& path) {
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::padded_string text;
+        if (simdjson::padded_string::load(path).get(text) != simdjson::SUCCESS) state.SkipWithError("no file");
+        simdjson::dom::element doc;
+        if (parser.parse(text).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+        ::benchmark::DoNotOptimize(doc);
+    }
 }
 
 // Resident memory of this process, in bytes: now, and at its peak since the last reset.

@@ -142,20 +142,11 @@ void BM_LoadGuide(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGuide)->Unit(benchmark::kMillisecond);
 
-// Reference for load_guide: the same file read and parsed by simdjson's DOM parser, one parser
-// reused from run to run, with no records made.
+// Reference for load_guide (see parse_file_with_simdjson).
 void BM_SimdjsonLoadFile(benchmark::State& state) {
     DataFolder folder;
     if (!morvane::save_guide(guide())) state.SkipWithError("could not save the guide");
-    const std::string path = (morvane::data_dir() / "guide.json").string();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::padded_string text;
-        if (simdjson::padded_string::load(path).get(text) != simdjson::SUCCESS) state.SkipWithError("no file");
-        simdjson::dom::element doc;
-        if (parser.parse(text).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc);
-    }
+    morvane::bench::parse_file_with_simdjson(state, (morvane::data_dir() / "guide.json").string());
     set_counters(state);
 }
 BENCHMARK(BM_SimdjsonLoadFile)->Unit(benchmark::kMillisecond);

@@ -145,20 +145,11 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
 
-// Reference for load_library: the same file read and parsed by simdjson's DOM parser, one parser
-// reused from run to run, with no records made.
+// Reference for load_library (see parse_file_with_simdjson).
 void BM_SimdjsonLoadFile(benchmark::State& state) {
     Library lib = big_library();
     (void)save_library(lib);
-    const std::string path = (data_dir() / "library.json").string();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::padded_string text;
-        if (simdjson::padded_string::load(path).get(text) != simdjson::SUCCESS) state.SkipWithError("no file");
-        simdjson::dom::element doc;
-        if (parser.parse(text).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc);
-    }
+    morvane::bench::parse_file_with_simdjson(state, (data_dir() / "library.json").string());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
 
