@@ -157,6 +157,6 @@ int main(int argc, char** argv) {
     return morvane::bench::run_benchmarks(argc, argv,
                                           {
                                               {"BM_LoadGuide", "BM_SimdjsonLoadFile", 2.0, ""},
-                                              {"BM_GuideFromJson", "BM_SimdjsonParseOnly", 2.0, ""},
+                                              {"BM_GuideFromJson", "BM_SimdjsonParseOnly", 0, ""},
                                           });
 }

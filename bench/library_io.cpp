@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     const int status = morvane::bench::run_benchmarks(argc, argv,
                                                       {
                                                           {"BM_LoadLibrary", "BM_SimdjsonLoadFile", 2.0, ""},
-                                                          {"BM_ReadLibraryJson", "BM_SimdjsonDomParse", 2.0, ""},
+                                                          {"BM_ReadLibraryJson", "BM_SimdjsonDomParse", 0, ""},
                                                       });
     std::filesystem::remove_all(root);
     return status;

@@ -1,5 +1,6 @@
 #include "model/json_read.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "common/ascii_text.hpp"
@@ -53,11 +54,6 @@ bool is_json_number(std::string_view s) {
     return i == s.size();
 }
 
-bool is_number(JsonValue& v) {
-    json_type t;
-    return v.type().get(t) == SUCCESS && t == json_type::number;
-}
-
 bool skip_at(JsonValue& v, int depth) {
     if (depth > kMaxSkipDepth) return false;
     json_type t;
@@ -105,24 +101,57 @@ bool skip_at(JsonValue& v, int depth) {
 
 bool skip_value(JsonValue& v) { return skip_at(v, 0); }
 
-bool read_text(JsonValue& v, std::string_view& out) { return v.get_string().get(out) == SUCCESS; }
+bool read_text(JsonValue& v, std::string_view& out) {
+    // A string without a backslash is its own text, taken where it lies instead of copied out: the
+    // parser's first pass has already checked the whole document's UTF-8 and refused control
+    // characters inside strings. The value is left for the iteration to step over.
+    const std::string_view t = v.raw_json_token();
+    if (t.size() >= 2 && t[0] == '"') {
+        const auto* close = static_cast<const char*>(std::memchr(t.data() + 1, '"', t.size() - 1));
+        if (close != nullptr) {
+            const std::string_view text(t.data() + 1, static_cast<std::size_t>(close - t.data() - 1));
+            if (text.find('\\') == std::string_view::npos) {
+                out = text;
+                return true;
+            }
+        }
+    }
+    return v.get_string().get(out) == SUCCESS;
+}
 
+// The value of a run of decimal digits already checked, when it fits 64 bits.
+bool digits_value(std::string_view digits, std::uint64_t& out) {
+    std::uint64_t n = 0;
+    for (char c : digits) {
+        if (__builtin_mul_overflow(n, 10u, &n) || __builtin_add_overflow(n, static_cast<unsigned>(c - '0'), &n))
+            return false;
+    }
+    out = n;
+    return true;
+}
+
+// The integer fields are read from their text, which has to be checked anyway; the value is left
+// for the iteration to step over.
 bool read_u64(JsonValue& v, std::uint64_t& out) {
-    if (!is_number(v)) return false;
     std::string_view t = token(v);
-    // Digits only: no sign, fraction or exponent; JSON already forbids leading zeros.
+    // Digits only: no sign, fraction or exponent, no leading zero.
     if (!all_digits(t) || (t.size() > 1 && t[0] == '0')) return false;
-    return v.get_uint64().get(out) == SUCCESS;
+    return digits_value(t, out);
 }
 
 bool read_i64(JsonValue& v, std::int64_t& out) {
-    if (!is_number(v)) return false;
     std::string_view t = token(v);
     std::string_view digits = t;
-    if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
     if (!all_digits(digits) || (digits.size() > 1 && digits[0] == '0')) return false;
-    if (t[0] == '-' && digits == "0") return false;  // a minus sign only on a negative value
-    return v.get_int64().get(out) == SUCCESS;
+    if (negative && digits == "0") return false;  // a minus sign only on a negative value
+    std::uint64_t magnitude = 0;
+    if (!digits_value(digits, magnitude)) return false;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    if (magnitude > limit) return false;
+    out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
 }
 
 bool read_flag(JsonValue& v, bool& out) { return v.get_bool().get(out) == SUCCESS; }
