@@ -104,13 +104,15 @@ bool skip_value(JsonValue& v) { return skip_at(v, 0); }
 bool read_text(JsonValue& v, std::string_view& out) {
     // A string without a backslash is its own text, taken where it lies instead of copied out: the
     // parser's first pass has already checked the whole document's UTF-8 and refused control
-    // characters inside strings. The value is left for the iteration to step over.
+    // characters inside strings. It is still consumed, so what follows it is checked as ever.
     const std::string_view t = v.raw_json_token();
     if (t.size() >= 2 && t[0] == '"') {
         const auto* close = static_cast<const char*>(std::memchr(t.data() + 1, '"', t.size() - 1));
         if (close != nullptr) {
             const std::string_view text(t.data() + 1, static_cast<std::size_t>(close - t.data() - 1));
             if (text.find('\\') == std::string_view::npos) {
+                simdjson::ondemand::raw_json_string raw;
+                if (v.get_raw_json_string().get(raw) != SUCCESS) return false;
                 out = text;
                 return true;
             }
@@ -119,39 +121,22 @@ bool read_text(JsonValue& v, std::string_view& out) {
     return v.get_string().get(out) == SUCCESS;
 }
 
-// The value of a run of decimal digits already checked, when it fits 64 bits.
-bool digits_value(std::string_view digits, std::uint64_t& out) {
-    std::uint64_t n = 0;
-    for (char c : digits) {
-        if (__builtin_mul_overflow(n, 10u, &n) || __builtin_add_overflow(n, static_cast<unsigned>(c - '0'), &n))
-            return false;
-    }
-    out = n;
-    return true;
-}
-
-// The integer fields are read from their text, which has to be checked anyway; the value is left
-// for the iteration to step over.
+// The lexical form is checked on the value's text (a digit-only text is a number token); the
+// parse then consumes it, so what follows is checked as ever.
 bool read_u64(JsonValue& v, std::uint64_t& out) {
     std::string_view t = token(v);
     // Digits only: no sign, fraction or exponent, no leading zero.
     if (!all_digits(t) || (t.size() > 1 && t[0] == '0')) return false;
-    return digits_value(t, out);
+    return v.get_uint64().get(out) == SUCCESS;
 }
 
 bool read_i64(JsonValue& v, std::int64_t& out) {
     std::string_view t = token(v);
     std::string_view digits = t;
-    const bool negative = !digits.empty() && digits[0] == '-';
-    if (negative) digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
     if (!all_digits(digits) || (digits.size() > 1 && digits[0] == '0')) return false;
-    if (negative && digits == "0") return false;  // a minus sign only on a negative value
-    std::uint64_t magnitude = 0;
-    if (!digits_value(digits, magnitude)) return false;
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    if (magnitude > limit) return false;
-    out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-    return true;
+    if (t[0] == '-' && digits == "0") return false;  // a minus sign only on a negative value
+    return v.get_int64().get(out) == SUCCESS;
 }
 
 bool read_flag(JsonValue& v, bool& out) { return v.get_bool().get(out) == SUCCESS; }
