@@ -106,6 +106,25 @@ void BM_ParseXmltvPlain(benchmark::State& state) {
     report(state, text.size());
 }
 
+// The same text handed over in pieces, as a file or an unpacking stream hands it.
+void BM_ParseXmltvPieces(benchmark::State& state) {
+    const std::string& text = guide_text();
+    for (auto _ : state) {
+        std::size_t pos = 0;
+        auto g = morvane::parse_xmltv(morvane::XmlSource([&](char* into, std::size_t room) {
+            const std::size_t n = std::min(room, text.size() - pos);
+            std::memcpy(into, text.data() + pos, n);
+            pos += n;
+            return n;
+        }));
+        benchmark::DoNotOptimize(g);
+        state.PauseTiming();
+        g = morvane::Guide{};
+        state.ResumeTiming();
+    }
+    report(state, text.size());
+}
+
 // The guide as files in a private folder: plain and packed.
 struct GuideFiles {
     morvane::test::TempFolder folder{"morvane-bench-guide"};
@@ -273,6 +292,7 @@ void BM_PugixmlManyAttributes(benchmark::State& state) {
 #endif
 
 BENCHMARK(BM_ParseXmltvPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseXmltvPieces)->Unit(benchmark::kMillisecond);
 #if MORVANE_HAVE_PUGIXML
 BENCHMARK(BM_PugixmlInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlManyAttributes)->Unit(benchmark::kMillisecond);
