@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.hpp"
 #include "downloads/worker.hpp"
 #include "platform/process.hpp"
 
@@ -119,10 +120,12 @@ BENCHMARK(BM_WorkerHttpDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = morvane::bench::run_benchmarks(argc, argv,
+                                                      {
+                                                          {"BM_WorkerHttpDownload", "BM_CurlToFile", 0, ""},
+                                                          {"BM_WorkerHttpDownload", "BM_CurlToDevNull", 0, ""},
+                                                      });
     std::error_code ec;
     fs::remove_all(bench_folder(), ec);
-    return 0;
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "common/unicode.hpp"
 #include "providers/guide_ops.hpp"
 
@@ -102,4 +103,10 @@ BENCHMARK(BM_NowNextRefAllChannels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return morvane::bench::run_benchmarks(argc, argv,
+                                          {
+                                              {"BM_BuildGuideIndex", "BM_HashTableReference", 0, ""},
+                                              {"BM_NowNextRefAllChannels", "BM_HashTableReference", 0, ""},
+                                          });
+}

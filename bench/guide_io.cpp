@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <string>
 
+#include "bench_support.hpp"
+#include "model/data_files.hpp"
 #include "model/guide_io.hpp"
 
 namespace {
@@ -77,6 +79,9 @@ void BM_GuideFromJson(benchmark::State& state) {
         auto g = morvane::guide_from_json(guide_text());
         if (!g) state.SkipWithError("the guide did not read back");
         benchmark::DoNotOptimize(g);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
     }
     set_counters(state);
 }
@@ -129,11 +134,29 @@ void BM_LoadGuide(benchmark::State& state) {
         Guide g = morvane::load_guide();
         if (g.programmes.empty()) state.SkipWithError("the guide did not load");
         benchmark::DoNotOptimize(g);
+        state.PauseTiming();  // taking the guide apart belongs to no load
+        g = Guide{};
+        state.ResumeTiming();
     }
     set_counters(state);
 }
 BENCHMARK(BM_LoadGuide)->Unit(benchmark::kMillisecond);
 
+// Reference for load_guide (see parse_file_with_simdjson).
+void BM_SimdjsonLoadFile(benchmark::State& state) {
+    DataFolder folder;
+    if (!morvane::save_guide(guide())) state.SkipWithError("could not save the guide");
+    morvane::bench::parse_file_with_simdjson(state, (morvane::data_dir() / "guide.json").string());
+    set_counters(state);
+}
+BENCHMARK(BM_SimdjsonLoadFile)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return morvane::bench::run_benchmarks(argc, argv,
+                                          {
+                                              {"BM_LoadGuide", "BM_SimdjsonLoadFile", 2.0, ""},
+                                              {"BM_GuideFromJson", "BM_SimdjsonParseOnly", 0, ""},
+                                          });
+}

@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include "bench_support.hpp"
 #include "model/data_files.hpp"
 #include "model/library_io.hpp"
 
@@ -105,6 +106,9 @@ void BM_LoadLibrary(benchmark::State& state) {
         Library back = load_library();
         if (back.channels.size() != 50000) state.SkipWithError("library did not load");
         benchmark::DoNotOptimize(back);
+        state.PauseTiming();  // taking the library apart belongs to no load
+        back = Library{};
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
@@ -122,6 +126,9 @@ void BM_ReadLibraryJson(benchmark::State& state) {
         auto lib = read_library_json(simdjson::padded_string_view(padded));
         if (!lib) state.SkipWithError("unreadable");
         benchmark::DoNotOptimize(lib);
+        state.PauseTiming();
+        lib.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
@@ -135,6 +142,14 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
         if (parser.parse(padded).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(doc);
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
+}
+
+// Reference for load_library (see parse_file_with_simdjson).
+void BM_SimdjsonLoadFile(benchmark::State& state) {
+    Library lib = big_library();
+    (void)save_library(lib);
+    morvane::bench::parse_file_with_simdjson(state, (data_dir() / "library.json").string());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
 
@@ -175,6 +190,7 @@ BENCHMARK(BM_WriteLibraryJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLibraryJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonOnDemandWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonLoadFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -185,9 +201,11 @@ int main(int argc, char** argv) {
     std::filesystem::path root = templ;
     setenv("MORVANE_DATA_DIR", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = morvane::bench::run_benchmarks(argc, argv,
+                                                      {
+                                                          {"BM_LoadLibrary", "BM_SimdjsonLoadFile", 2.0, ""},
+                                                          {"BM_ReadLibraryJson", "BM_SimdjsonDomParse", 0, ""},
+                                                      });
     std::filesystem::remove_all(root);
-    return 0;
+    return status;
 }

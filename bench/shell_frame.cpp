@@ -8,20 +8,19 @@
 #include <string>
 
 #include "app/frame.hpp"
+#include "bench_support.hpp"
+#include "support/temp_folder.hpp"
 #include "toolkit/headless.hpp"
 
 namespace {
 
 namespace tk = morvane::toolkit;
 
-// Start-up reads the data folder: point it at a fresh empty one, never the user's.
+// Start-up reads the data folder: point it at a fresh empty one, never the user's, removed with
+// everything in it when the program ends.
 void use_empty_data_folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return std::string("morvane-bench-data");
-        return pattern;
-    }();
-    setenv("MORVANE_DATA_DIR", (folder + "/data").c_str(), 1);
+    static const morvane::test::TempFolder folder("morvane-bench");
+    setenv("MORVANE_DATA_DIR", (folder.path() / "data").c_str(), 1);
 }
 
 void BM_BareImGuiFrame(benchmark::State& state) {
@@ -79,4 +78,10 @@ BENCHMARK(BM_ShellFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return morvane::bench::run_benchmarks(argc, argv,
+                                          {
+                                              {"BM_ShellFrame", "BM_BareImGuiFrameSameItems", 0, ""},
+                                              {"BM_ShellFrame", "BM_BareImGuiFrame", 0, ""},
+                                          });
+}

@@ -1,9 +1,12 @@
 // The import of a large Xtream Codes catalogue (20,000 channels, 100,000 films, 10,000 series) from
-// a local fake server, next to fetching the same answers alone and to parsing them alone.
+// a local fake server, next to fetching the same answers alone and to parsing them alone; and the
+// peak memory of an import whose film list is a large answer (about 200 MB) the import keeps
+// little of, next to that answer's size.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench_support.hpp"
 #include "providers/fake_xtream_server.hpp"
 #include "providers/http.hpp"
 #include "providers/xtream.hpp"
@@ -12,7 +15,13 @@
 namespace {
 
 using morvane::testing::FakeXtreamServer;
-using morvane::testing::json_answer;
+using morvane::testing::fake_answer;
+
+// Answers go out as they are: the test server would pack JSON on the fly for a client that asks
+// for gzip, a cost that would sit on both sides of the ratio.
+morvane::testing::FakeAnswer plain_answer(std::string body) {
+    return fake_answer(200, std::move(body), "application/octet-stream");
+}
 
 constexpr int kChannels = 20'000;
 constexpr int kMovies = 100'000;
@@ -86,7 +95,7 @@ struct Catalogue {
         };
         addresses.push_back(server.base_url() + "/player_api.php?username=u&password=p");
         for (const auto& [action, body] : lists) {
-            server.set_answer(action, json_answer(body));
+            server.set_answer(action, plain_answer(body));
             addresses.push_back(server.base_url() + "/player_api.php?username=u&password=p&action=" + action);
             bodies.push_back(body);
         }
@@ -150,6 +159,50 @@ void BM_ParseListsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseListsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A film list of about 200 MB whose elements carry a long field the import does not keep, as a
+// broken or hostile server may send up to the cap: the import's peak over the answer's size.
+void BM_LargeAnswerPeakMemory(benchmark::State& state) {
+    static double answer_bytes = 0;
+    static FakeXtreamServer* server = [] {
+        auto* s = new FakeXtreamServer();
+        std::string body = "[";
+        const std::string filler(4000, 'x');
+        for (int i = 1; i <= 50'000; ++i) {
+            if (i > 1) body += ',';
+            body += R"({"num":)" + std::to_string(i) + R"(,"name":"Film )" + std::to_string(i) +
+                    R"(","stream_id":)" + std::to_string(i) + R"(,"container_extension":"mkv","notes":")" + filler +
+                    R"("})";
+        }
+        body += ']';
+        answer_bytes = static_cast<double>(body.size());
+        s->set_answer("get_vod_streams", plain_answer(std::move(body)));
+        return s;
+    }();
+    morvane::Provider p;
+    p.id = 1;
+    p.kind = morvane::ProviderKind::Xtream;
+    p.base_url = server->base_url();
+    p.username = "u";
+    p.password = "p";
+    double ratio = 0;
+    for (auto _ : state) {
+        const long long gain = morvane::bench::peak_memory_gain_in_child([&] {
+            auto result = morvane::refresh_xtream_provider(p);
+            if (!result || result->movies.size() != 50'000) _exit(2);
+        });
+        if (gain < 0) state.SkipWithError("the import failed");
+        ratio = static_cast<double>(gain) / answer_bytes;
+    }
+    state.counters["peak_per_answer_byte"] = ratio;
+}
+BENCHMARK(BM_LargeAnswerPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return morvane::bench::run_benchmarks(argc, argv,
+                                          {
+                                              {"BM_ImportCatalogue", "BM_FetchSameBytes", 0, ""},
+                                              {"BM_LargeAnswerPeakMemory", "", 1.3, "peak_per_answer_byte"},
+                                          });
+}

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config ninja-build
-  libsimdjson-dev libicu-dev libssl-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev
+  libsimdjson-dev libicu-dev libssl-dev zlib1g-dev libdeflate-dev libisal-dev libcurl4-openssl-dev
   libimgui-dev libglfw3-dev libstb-dev libfontconfig-dev libfreetype-dev libgl-dev libx11-dev
   libxrandr-dev  # GLFW's native X11 header includes Xrandr.h
   fonts-dejavu-core fonts-symbola

@@ -33,6 +33,14 @@ std::string to_lower(std::string_view utf8) {
 }
 
 std::string_view trim(std::string_view utf8) {
+    // The ASCII members of White_Space are exactly tab to carriage return and space: text with
+    // ASCII ends, the usual case, needs no look-up.
+    auto ascii_white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!utf8.empty() && ascii_white(utf8.front())) utf8.remove_prefix(1);
+    while (!utf8.empty() && ascii_white(utf8.back())) utf8.remove_suffix(1);
+    if (utf8.empty() ||
+        (static_cast<unsigned char>(utf8.front()) < 0x80 && static_cast<unsigned char>(utf8.back()) < 0x80))
+        return utf8;
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     auto len = static_cast<int32_t>(utf8.size());
     int32_t begin = 0;

@@ -1,5 +1,6 @@
 #include "model/json_read.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "common/ascii_text.hpp"
@@ -53,11 +54,6 @@ bool is_json_number(std::string_view s) {
     return i == s.size();
 }
 
-bool is_number(JsonValue& v) {
-    json_type t;
-    return v.type().get(t) == SUCCESS && t == json_type::number;
-}
-
 bool skip_at(JsonValue& v, int depth) {
     if (depth > kMaxSkipDepth) return false;
     json_type t;
@@ -105,18 +101,36 @@ bool skip_at(JsonValue& v, int depth) {
 
 bool skip_value(JsonValue& v) { return skip_at(v, 0); }
 
-bool read_text(JsonValue& v, std::string_view& out) { return v.get_string().get(out) == SUCCESS; }
+bool read_text(JsonValue& v, std::string_view& out) {
+    // A string without a backslash is its own text, taken where it lies instead of copied out: the
+    // parser's first pass has already checked the whole document's UTF-8 and refused control
+    // characters inside strings. It is still consumed, so what follows it is checked as ever.
+    const std::string_view t = v.raw_json_token();
+    if (t.size() >= 2 && t[0] == '"') {
+        const auto* close = static_cast<const char*>(std::memchr(t.data() + 1, '"', t.size() - 1));
+        if (close != nullptr) {
+            const std::string_view text(t.data() + 1, static_cast<std::size_t>(close - t.data() - 1));
+            if (text.find('\\') == std::string_view::npos) {
+                simdjson::ondemand::raw_json_string raw;
+                if (v.get_raw_json_string().get(raw) != SUCCESS) return false;
+                out = text;
+                return true;
+            }
+        }
+    }
+    return v.get_string().get(out) == SUCCESS;
+}
 
+// The lexical form is checked on the value's text (a digit-only text is a number token); the
+// parse then consumes it, so what follows is checked as ever.
 bool read_u64(JsonValue& v, std::uint64_t& out) {
-    if (!is_number(v)) return false;
     std::string_view t = token(v);
-    // Digits only: no sign, fraction or exponent; JSON already forbids leading zeros.
+    // Digits only: no sign, fraction or exponent, no leading zero.
     if (!all_digits(t) || (t.size() > 1 && t[0] == '0')) return false;
     return v.get_uint64().get(out) == SUCCESS;
 }
 
 bool read_i64(JsonValue& v, std::int64_t& out) {
-    if (!is_number(v)) return false;
     std::string_view t = token(v);
     std::string_view digits = t;
     if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
@@ -166,8 +180,8 @@ bool read_enum_index(JsonValue& v, const std::string_view* names, std::size_t co
 }
 
 bool document_ok_to_parse(std::string_view text) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return false;
-    return simdjson::validate_utf8(text.data(), text.size());
+    // UTF-8 is checked by the parser's first pass over the whole text, skipped values included.
+    return !(text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF");
 }
 
 }  // namespace morvane::json

@@ -61,7 +61,8 @@ bool is_null_value(JsonValue& v);  // consumes the null when it is one
 // An enumeration value by its names: a string, or an object with exactly that one key and null.
 bool read_enum_index(JsonValue& v, const std::string_view* names, std::size_t count, std::size_t& out);
 
-// The whole-document checks: no byte-order mark, valid UTF-8, one value and only whitespace after.
+// The check before parsing: no byte-order mark (the parser itself checks UTF-8, and that one value
+// and only whitespace after it make the document).
 bool document_ok_to_parse(std::string_view text);
 
 template <class T>
@@ -121,6 +122,11 @@ struct ValueReader<std::vector<T>> {
         simdjson::ondemand::array arr;
         if (v.get_array().get(arr) != simdjson::SUCCESS) return false;
         out.clear();
+        // Counted first (a light walk over the structure) so a long list is held at its size
+        // without moving its records through ever larger copies.
+        std::size_t count = 0;
+        if (arr.count_elements().get(count) != simdjson::SUCCESS) return false;
+        out.reserve(count);
         for (auto element : arr) {
             JsonValue ev;
             if (std::move(element).get(ev) != simdjson::SUCCESS) return false;
@@ -181,6 +187,16 @@ std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
     return found;
 }
 
+// The same for a key as written in the document, compared without unescaping it: a written key
+// equal to a field name holds no escape, since no field name has a backslash or a quote. A key
+// with escapes may still name a field once unescaped, so no match here is not the last word.
+template <class T, std::size_t... I>
+std::size_t raw_field_index(simdjson::ondemand::raw_json_string key, std::index_sequence<I...>) {
+    std::size_t found = sizeof...(I);
+    (void)((key.unsafe_is_equal(std::get<I>(Record<T>::fields).key) ? (found = I, true) : false) || ...);
+    return found;
+}
+
 }  // namespace detail
 
 template <JsonRecord T>
@@ -205,9 +221,12 @@ private:
         for (auto member : obj) {
             simdjson::ondemand::field f;
             if (std::move(member).get(f) != simdjson::SUCCESS) return false;
-            std::string_view key;
-            if (f.unescaped_key().get(key) != simdjson::SUCCESS) return false;
-            std::size_t i = detail::field_index<T>(key, Indices{});
+            std::size_t i = detail::raw_field_index<T>(f.key(), Indices{});
+            if (i == count) {
+                std::string_view key;
+                if (f.unescaped_key().get(key) != simdjson::SUCCESS) return false;
+                i = detail::field_index<T>(key, Indices{});
+            }
             if (i == count) {
                 if (!skip_value(f.value())) return false;
                 continue;

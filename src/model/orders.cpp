@@ -2,15 +2,40 @@
 
 #include <utility>
 
+#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 
 namespace morvane {
 namespace {
 
-// Stable sort by a lowered name computed once per item.
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// a's name key is after b's. ASCII names lower-case by the ASCII letters alone, so the common
+// case compares in place without making either key.
+bool key_after(std::string_view a, std::string_view b) {
+    if (is_ascii(a) && is_ascii(b)) {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const char x = ascii_lower(a[i]), y = ascii_lower(b[i]);
+            if (x != y) return static_cast<unsigned char>(x) > static_cast<unsigned char>(y);
+        }
+        return a.size() > b.size();
+    }
+    return name_key(b) < name_key(a);
+}
+
+// Stable sort by a lowered name computed once per item. A list already in order (a saved library
+// always is) is left as it stands, which is what the stable sort would give.
 template <class T, class Name>
 void sort_by_name(std::vector<T>& items, Name name) {
     if (items.size() < 2) return;
+    bool ordered = true;
+    for (std::size_t i = 1; i < items.size() && ordered; ++i) ordered = !key_after(name(items[i - 1]), name(items[i]));
+    if (ordered) return;
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(name_key(name(items[i])), i);

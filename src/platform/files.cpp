@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/os_error.hpp"
 
@@ -30,27 +31,73 @@ void sync_folder(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return make_error(os_error_text(errno));
-    std::string bytes;
+namespace {
+
+std::string size_limit_text(std::uint64_t max_bytes) {
+    return "the file passes the size limit of " + std::to_string(max_bytes) + " bytes";
+}
+
+}  // namespace
+
+Result<FileReader> FileReader::open(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return make_error(os_error_text(errno));
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > max_bytes)
-        return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        if (n > 0) {
-            if (bytes.size() + n > max_bytes)
-                return make_error("the file passes the size limit of " + std::to_string(max_bytes) + " bytes");
-            bytes.append(buffer, n);
-        }
-        if (n < sizeof buffer) {
-            if (std::ferror(f.get())) return make_error(os_error_text(errno));
+    if (!ec && size > max_bytes) {
+        std::fclose(f);
+        return make_error(size_limit_text(max_bytes));
+    }
+    return FileReader(f, max_bytes, ec ? 0 : size);
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      max_bytes_(other.max_bytes_),
+      size_hint_(other.size_hint_),
+      read_(other.read_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+    if (this != &other) {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        max_bytes_ = other.max_bytes_;
+        size_hint_ = other.size_hint_;
+        read_ = other.read_;
+    }
+    return *this;
+}
+
+FileReader::~FileReader() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+Result<std::size_t> FileReader::read(char* into, std::size_t room) {
+    std::size_t got = 0;
+    while (got < room) {
+        const std::size_t n = std::fread(into + got, 1, room - got, file_);
+        got += n;
+        if (n == 0) {
+            if (std::ferror(file_)) return make_error(os_error_text(errno));
             break;
         }
+    }
+    read_ += got;
+    if (read_ > max_bytes_) return make_error(size_limit_text(max_bytes_));
+    return got;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto file = FileReader::open(path, max_bytes);
+    if (!file) return make_error(file.error());
+    std::string bytes;
+    if (file->size_hint() > 0) bytes.reserve(static_cast<std::size_t>(file->size_hint()));
+    char buffer[1 << 16];
+    for (;;) {
+        auto n = file->read(buffer, sizeof buffer);
+        if (!n) return make_error(n.error());
+        if (*n == 0) break;
+        bytes.append(buffer, *n);
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "model/guide.hpp"
 
 namespace morvane {
 
@@ -19,5 +20,10 @@ Result<std::string> fetch_source(const std::string& source, std::uint64_t second
 
 // The same with the size limit chosen by the caller (tests).
 Result<std::string> fetch_source(const std::string& source, std::uint64_t seconds, std::uint64_t max_bytes);
+
+// fetch_source and parse_xmltv in one, with the errors of both. A gzip guide is unpacked on a
+// thread of its own while the reader takes it in, so its unpacked text is never held whole.
+Result<Guide> fetch_guide(const std::string& source, std::uint64_t seconds = 300,
+                          std::uint64_t max_bytes = kSourceByteLimit);
 
 }  // namespace morvane

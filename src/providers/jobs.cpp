@@ -4,7 +4,6 @@
 
 #include "providers/fetch.hpp"
 #include "providers/m3u.hpp"
-#include "providers/xmltv.hpp"
 #include "providers/xtream.hpp"
 #include "providers/xtream_catalogue.hpp"
 
@@ -29,12 +28,7 @@ JobFn import_provider_job(Provider provider) {
 
 JobFn import_guide_job(std::string address) {
     return [address = std::move(address)]() -> JobResult {
-        auto bytes = fetch_source(address, kGuideSeconds);
-        if (!bytes) return job::GuideImported{make_error(bytes.error())};
-        // The bytes are released before the message goes out; a guide can be large.
-        std::string document = std::move(*bytes);
-        Result<Guide> guide = parse_xmltv(document);
-        std::string().swap(document);
+        Result<Guide> guide = fetch_guide(address, kGuideSeconds);
         return job::GuideImported{std::move(guide)};
     };
 }

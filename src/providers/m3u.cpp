@@ -3,13 +3,18 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 #include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 #include "model/orders.hpp"
 #include "platform/sha256.hpp"
+#include "providers/byte_scan.hpp"
 #include "providers/fetch.hpp"
 #include "providers/xml_tokenizer.hpp"
 #include "providers/xmltv.hpp"
@@ -24,6 +29,12 @@ std::size_t skip_white_space(std::string_view line, std::size_t p) {
     const auto length = static_cast<std::int32_t>(line.size());
     auto i = static_cast<std::int32_t>(p);
     while (i < length) {
+        const std::uint8_t b = s[i];
+        if (b < 0x80) {  // the ASCII members of White_Space: tab to carriage return, and space
+            if (b != ' ' && (b < '\t' || b > '\r')) break;
+            ++i;
+            continue;
+        }
         std::int32_t next = i;
         UChar32 c;
         U8_NEXT(s, next, length, c);
@@ -38,7 +49,7 @@ std::optional<std::string_view> find_attribute(std::string_view line, std::strin
                                                std::string_view lowered_name) {
     std::size_t pos = 0;
     for (;;) {
-        const std::size_t found = lowered.find(lowered_name, pos);
+        const std::size_t found = scan::find_text(lowered, lowered_name, pos);
         if (found == std::string_view::npos) return std::nullopt;
         std::size_t p = found + lowered_name.size();
         auto skip_space = [&] { p = skip_white_space(line, p); };
@@ -58,13 +69,25 @@ std::optional<std::string_view> find_attribute(std::string_view line, std::strin
 
 bool is_entry_header(std::string_view line) { return starts_with_ascii_ci(line, "#EXTINF"); }
 
+constexpr std::size_t kShortHashLength = 24;
+
+// short_hash_id into 24 bytes at out.
+void short_hash_into(std::string_view text, char* out) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto digest = sha256(text);
+    for (std::size_t i = 0; i < kShortHashLength / 2; ++i) {
+        out[2 * i] = hex[digest[i] >> 4];
+        out[2 * i + 1] = hex[digest[i] & 0x0F];
+    }
+}
+
 // Builds channels and categories entry by entry.
 class PlaylistBuilder {
 public:
     explicit PlaylistBuilder(std::uint64_t provider_id) : provider_id_(provider_id) {}
 
     void add(std::string_view header, std::string_view address) {
-        ascii_lower_into(header, lowered_);
+        scan::lower_ascii_into(header, lowered_);
         const auto tvg_id = find_attribute(header, lowered_, "tvg-id");
         const auto logo = find_attribute(header, lowered_, "tvg-logo");
         const auto group_attr = find_attribute(header, lowered_, "group-title");
@@ -76,15 +99,17 @@ public:
         if (logo) ch.logo_url = *logo;
         ch.stream_url = address;
         if (tvg_id) ch.epg_id = *tvg_id;
-        key_.assign(tvg_id ? *tvg_id : std::string_view(ch.name));
-        key_ += '|';
-        key_.append(address);
-        ch.external_id = short_hash_id(key_);
+        // The key is hashed into the external id at the end, with the others.
+        keys_.append(tvg_id ? *tvg_id : std::string_view(ch.name));
+        keys_ += '|';
+        keys_.append(address);
+        key_ends_.push_back(keys_.size());
         ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
         playlist.channels.push_back(std::move(ch));
     }
 
     M3uPlaylist finish() {
+        hash_channel_keys();
         playlist.categories = std::move(categories_);
         if (playlist.categories.size() >= 2) sort_m3u_categories(playlist.categories);
         return std::move(playlist);
@@ -93,10 +118,34 @@ public:
     M3uPlaylist playlist;
 
 private:
+    // A hash each, the bulk of a large playlist's cost, so a large playlist shares it out among a
+    // few threads; the id texts are then made here, on the calling thread.
+    void hash_channel_keys() {
+        auto& channels = playlist.channels;
+        const std::size_t n = channels.size();
+        std::string ids(n * kShortHashLength, '\0');
+        auto hash_range = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const std::size_t begin = i == 0 ? 0 : key_ends_[i - 1];
+                short_hash_into(std::string_view(keys_).substr(begin, key_ends_[i] - begin),
+                                ids.data() + i * kShortHashLength);
+            }
+        };
+        const std::size_t workers = n < 16384 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<std::thread> helpers;
+        for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(hash_range, n * w / workers, n * (w + 1) / workers);
+        hash_range(0, n / workers);
+        for (auto& t : helpers) t.join();
+        for (std::size_t i = 0; i < n; ++i) channels[i].external_id.assign(ids, i * kShortHashLength, kShortHashLength);
+    }
+
     // Groups that differ only in ASCII letter case share the category that took the first in,
     // and every channel of them carries that category's id.
     const std::string& category_for(std::string_view group) {
-        ascii_lower_into(group, group_key_);
+        scan::lower_ascii_into(group, group_key_);
+        // Entries of one group usually come together.
+        if (last_category_ < categories_.size() && group_key_ == last_group_key_)
+            return categories_[last_category_].external_id;
         auto [it, inserted] = category_by_key_.try_emplace(group_key_, categories_.size());
         if (inserted) {
             Category c;
@@ -106,11 +155,16 @@ private:
             c.content = ContentKind::Live;
             categories_.push_back(std::move(c));
         }
+        last_group_key_ = group_key_;
+        last_category_ = it->second;
         return categories_[it->second].external_id;
     }
 
     std::uint64_t provider_id_;
-    std::string lowered_, key_, group_key_;
+    std::string lowered_, group_key_, last_group_key_;
+    std::string keys_;  // the channels' key texts, one after another
+    std::vector<std::size_t> key_ends_;
+    std::size_t last_category_ = static_cast<std::size_t>(-1);
     std::unordered_map<std::string, std::size_t> category_by_key_;
     std::vector<Category> categories_;
 };
@@ -118,13 +172,8 @@ private:
 }  // namespace
 
 std::string short_hash_id(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const auto digest = sha256(text);
-    std::string out(24, '0');
-    for (std::size_t i = 0; i < 12; ++i) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 0x0F];
-    }
+    std::string out(kShortHashLength, '0');
+    short_hash_into(text, out.data());
     return out;
 }
 
@@ -140,7 +189,7 @@ std::optional<std::string> m3u_attribute(std::string_view line, std::string_view
 Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t provider_id) {
     std::string repaired;
     std::string_view text = bytes;
-    if (!is_valid_utf8(bytes)) {
+    if (!simdjson::validate_utf8(bytes.data(), bytes.size())) {
         repaired = to_valid_utf8(bytes);
         text = repaired;
     }
@@ -148,24 +197,34 @@ Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t prov
         return make_error("That doesn't look like an M3U playlist (no #EXTINF lines).");
 
     PlaylistBuilder builder(provider_id);
+    // Two lines of about a hundred bytes an entry, as a rule; a guess too high costs address space only.
+    builder.playlist.channels.reserve(text.size() / 160 + 16);
     std::string_view header = text.substr(0, text.find('\n'));
     if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
     if (auto url = m3u_attribute(header, "url-tvg")) builder.playlist.guide_url = std::move(url);
     else if (auto x = m3u_attribute(header, "x-tvg-url")) builder.playlist.guide_url = std::move(x);
 
-    std::string pending;  // the entry header waiting for its address
+    // The entry header waiting for its address: a view of the text, or of pending_copy when its
+    // line had carriage returns taken out.
+    std::string_view pending;
+    std::string pending_copy;
     bool has_pending = false;
     std::string stripped;  // a line with carriage returns inside it, without them
     std::size_t pos = 0;
     while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        const std::size_t cr = line.find('\r');
-        if (cr != std::string_view::npos && cr + 1 == line.size()) {  // the usual CRLF ending
-            line.remove_suffix(1);
-        } else if (cr != std::string_view::npos) {
+        // The usual endings, LF and CRLF, in one look; any other carriage return the long way.
+        const char* const begin = text.data() + pos;
+        const char* const limit = text.data() + text.size();
+        const char* stop = scan::find_either(begin, limit, '\n', '\r');
+        std::string_view line;
+        if (stop == limit || *stop == '\n' || (stop + 1 < limit && stop[1] == '\n')) {
+            line = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+            pos += line.size() + (stop == limit ? 1 : *stop == '\n' ? 1 : 2);
+        } else {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            line = text.substr(pos, end - pos);
+            pos = end + 1;
             stripped.clear();
             for (std::size_t from = 0; from <= line.size();) {
                 std::size_t to = line.find('\r', from);
@@ -175,9 +234,15 @@ Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t prov
             }
             line = stripped;
         }
+        const bool in_text = line.data() != stripped.data();
         line = trim(line);
         if (is_entry_header(line)) {
-            pending.assign(line);
+            if (in_text) {
+                pending = line;
+            } else {
+                pending_copy.assign(line);
+                pending = pending_copy;
+            }
             has_pending = true;
         } else if (has_pending && !line.empty() && line[0] != '#') {
             builder.add(pending, line);
@@ -200,8 +265,7 @@ Result<ImportResult> refresh_m3u_provider(Provider provider) {
     result.summary = std::to_string(playlist->channels.size()) + " channels in " +
                      std::to_string(playlist->categories.size()) + " groups";
     if (!provider.epg_url.empty()) {
-        auto guide_bytes = fetch_source(provider.epg_url, 300);
-        Result<Guide> guide = guide_bytes ? parse_xmltv(*guide_bytes) : Result<Guide>(make_error(guide_bytes.error()));
+        Result<Guide> guide = fetch_guide(provider.epg_url, 300);
         if (guide) {
             result.summary += ", guide for " + std::to_string(guide->programmes.size()) + " channels";
             result.guide = std::move(*guide);

@@ -6,6 +6,7 @@
 
 #include "common/result.hpp"
 #include "model/guide.hpp"
+#include "providers/xml_tokenizer.hpp"
 
 namespace morvane {
 
@@ -13,6 +14,8 @@ namespace morvane {
 // "Not a readable XMLTV guide: {}" (broken markup before the first programme). Broken markup
 // after a programme ends reading with what was read.
 Result<Guide> parse_xmltv(std::string_view document);
+// The same over a document read in pieces, never held whole.
+Result<Guide> parse_xmltv(XmlSource source);
 
 // An XMLTV time (YYYYMMDDhh[mm[ss]] with an optional "+hhmm"/"-hhmm" offset) as UTC seconds,
 // or nothing when it does not read.

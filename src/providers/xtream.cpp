@@ -5,6 +5,8 @@
 #include "model/local_time.hpp"
 #include "providers/http.hpp"
 
+#include <algorithm>
+
 namespace morvane {
 
 namespace {
@@ -84,7 +86,7 @@ std::string xtream_query_param(std::string_view name, std::string_view value) {
     return part;
 }
 
-Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action, std::string_view extra) {
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra) {
     auto server = normalize_server_url(provider.base_url);
     if (!server) return make_error(server.error());
     HttpRequest request;
@@ -96,7 +98,7 @@ Result<JsonDocument> xtream_request(const Provider& provider, std::string_view a
 
     // Streamed so that a failure of the request itself (unreachable, error status) can be told
     // from one while reading the body, and so the body stops at its cap without an error.
-    std::string body;
+    AnswerBody body;
     bool answered = false;
     auto response = http_get_streamed(
         request,
@@ -105,15 +107,23 @@ Result<JsonDocument> xtream_request(const Provider& provider, std::string_view a
             body.append(piece.substr(0, room));
             return body.size() < kApiBodyCap;
         },
-        [&](const HttpResponse&) {
+        [&](const HttpResponse& head) {
             answered = true;
+            // A known length is held from the start (a lower bound when the body comes packed).
+            if (auto length = head.content_length()) body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kApiBodyCap)));
             return true;
         });
     if (!response) {
         if (answered) return make_error(response.error());
         return make_error("Server error: " + response.error());
     }
-    return parse_json_answer(body);
+    return body;
+}
+
+Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action, std::string_view extra) {
+    auto body = xtream_fetch(provider, action, extra);
+    if (!body) return make_error(body.error());
+    return parse_json_answer(*body);
 }
 
 Result<std::string> xtream_account_text(simdjson::dom::element answer) {

@@ -38,80 +38,99 @@ std::string stream_url_for(simdjson::dom::element element, const XtreamAccount& 
     return xtream_stream_url(account.server, kind, account.username, account.password, id, extension);
 }
 
-// One list request read by `read`. A request that failed is an error, so an import never replaces
-// good records by an empty list; an answer of another shape reads as no records.
-template <typename Read>
-auto fetch_list(const Provider& provider, std::string_view action, Read read)
-    -> Result<decltype(read(simdjson::dom::element{}))> {
-    auto answer = xtream_request(provider, action, "");
-    if (!answer) return make_error(answer.error());
-    return read(answer->root());
+// One list request, each element made into a record by `make` as it is read, so no tree of the
+// whole answer is built and the body is let go before the next request. A request that failed is
+// an error, so an import never replaces good records by an empty list; an answer of another
+// shape reads as no records.
+template <typename Make>
+auto fetch_list(const Provider& provider, std::string_view action, Make make)
+    -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
+    using Record = decltype(make(simdjson::dom::element{}));
+    auto body = xtream_fetch(provider, action, "");
+    if (!body) return make_error(body.error());
+    std::vector<Record> records;
+    auto read = for_each_answer_element(
+        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); });
+    if (!read) return make_error(read.error());
+    return records;
 }
 
 UtcTime utc_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
 }  // namespace
 
+namespace {
+
+Category category_from(simdjson::dom::element element, std::uint64_t provider_id, ContentKind content) {
+    Category category;
+    category.provider_id = provider_id;
+    category.external_id = json_field_text(element, "category_id");
+    category.name = json_field_text(element, "category_name");
+    if (category.name.empty()) category.name = "Uncategorized";
+    category.content = content;
+    return category;
+}
+
+Channel channel_from(simdjson::dom::element element, const XtreamAccount& account) {
+    Channel channel;
+    channel.provider_id = account.provider_id;
+    channel.external_id = json_field_text(element, "stream_id");
+    channel.name = or_default(json_field_text(element, "name"), "Channel ", channel.external_id);
+    channel.logo_url = json_field_text(element, "stream_icon");
+    channel.stream_url = stream_url_for(element, account, "live", channel.external_id, "ts");
+    channel.category_id = json_field_text(element, "category_id");
+    channel.number = parse_decimal_i32(json_field_text(element, "num"));
+    channel.has_catchup = json_field_text(element, "tv_archive") == "1";
+    channel.epg_id = json_field_text(element, "epg_channel_id");
+    return channel;
+}
+
+Movie movie_from(simdjson::dom::element element, const XtreamAccount& account) {
+    Movie movie;
+    movie.provider_id = account.provider_id;
+    movie.external_id = json_field_text(element, "stream_id");
+    movie.category_id = json_field_text(element, "category_id");
+    movie.title = or_default(json_field_text(element, "name"), "Movie ", movie.external_id);
+    movie.poster_url = json_field_text(element, "stream_icon");
+    movie.year = json_field_text(element, "year");
+    movie.rating = json_field_text(element, "rating");
+    std::string extension = json_field_text(element, "container_extension");
+    if (extension.empty()) extension = "mp4";
+    movie.stream_url = stream_url_for(element, account, "movie", movie.external_id, extension);
+    return movie;
+}
+
+Series series_from(simdjson::dom::element element, std::uint64_t provider_id) {
+    Series series;
+    series.provider_id = provider_id;
+    series.external_id = json_field_text(element, "series_id");
+    series.category_id = json_field_text(element, "category_id");
+    series.title = or_default(json_field_text(element, "name"), "Series ", series.external_id);
+    series.plot = json_field_text(element, "plot");
+    series.poster_url = json_field_text(element, "cover");
+    series.genre = json_field_text(element, "genre");
+    series.year = json_field_text(element, "year");
+    series.rating = json_field_text(element, "rating");
+    return series;
+}
+
+}  // namespace
+
 std::vector<Category> categories_from_answer(simdjson::dom::element answer, std::uint64_t provider_id,
                                              ContentKind content) {
-    return records_from<Category>(answer, [&](simdjson::dom::element element) {
-        Category category;
-        category.provider_id = provider_id;
-        category.external_id = json_field_text(element, "category_id");
-        category.name = json_field_text(element, "category_name");
-        if (category.name.empty()) category.name = "Uncategorized";
-        category.content = content;
-        return category;
-    });
+    return records_from<Category>(answer, [&](simdjson::dom::element e) { return category_from(e, provider_id, content); });
 }
 
 std::vector<Channel> channels_from_answer(simdjson::dom::element answer, const XtreamAccount& account) {
-    return records_from<Channel>(answer, [&](simdjson::dom::element element) {
-        Channel channel;
-        channel.provider_id = account.provider_id;
-        channel.external_id = json_field_text(element, "stream_id");
-        channel.name = or_default(json_field_text(element, "name"), "Channel ", channel.external_id);
-        channel.logo_url = json_field_text(element, "stream_icon");
-        channel.stream_url = stream_url_for(element, account, "live", channel.external_id, "ts");
-        channel.category_id = json_field_text(element, "category_id");
-        channel.number = parse_decimal_i32(json_field_text(element, "num"));
-        channel.has_catchup = json_field_text(element, "tv_archive") == "1";
-        channel.epg_id = json_field_text(element, "epg_channel_id");
-        return channel;
-    });
+    return records_from<Channel>(answer, [&](simdjson::dom::element e) { return channel_from(e, account); });
 }
 
 std::vector<Movie> movies_from_answer(simdjson::dom::element answer, const XtreamAccount& account) {
-    return records_from<Movie>(answer, [&](simdjson::dom::element element) {
-        Movie movie;
-        movie.provider_id = account.provider_id;
-        movie.external_id = json_field_text(element, "stream_id");
-        movie.category_id = json_field_text(element, "category_id");
-        movie.title = or_default(json_field_text(element, "name"), "Movie ", movie.external_id);
-        movie.poster_url = json_field_text(element, "stream_icon");
-        movie.year = json_field_text(element, "year");
-        movie.rating = json_field_text(element, "rating");
-        std::string extension = json_field_text(element, "container_extension");
-        if (extension.empty()) extension = "mp4";
-        movie.stream_url = stream_url_for(element, account, "movie", movie.external_id, extension);
-        return movie;
-    });
+    return records_from<Movie>(answer, [&](simdjson::dom::element e) { return movie_from(e, account); });
 }
 
 std::vector<Series> series_from_answer(simdjson::dom::element answer, std::uint64_t provider_id) {
-    return records_from<Series>(answer, [&](simdjson::dom::element element) {
-        Series series;
-        series.provider_id = provider_id;
-        series.external_id = json_field_text(element, "series_id");
-        series.category_id = json_field_text(element, "category_id");
-        series.title = or_default(json_field_text(element, "name"), "Series ", series.external_id);
-        series.plot = json_field_text(element, "plot");
-        series.poster_url = json_field_text(element, "cover");
-        series.genre = json_field_text(element, "genre");
-        series.year = json_field_text(element, "year");
-        series.rating = json_field_text(element, "rating");
-        return series;
-    });
+    return records_from<Series>(answer, [&](simdjson::dom::element e) { return series_from(e, provider_id); });
 }
 
 std::string xtream_guide_url(const Provider& provider, std::string_view normalised_server) {
@@ -125,7 +144,7 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
 Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
                                                       ContentKind content) {
     return fetch_list(provider, action,
-                      [&](simdjson::dom::element e) { return categories_from_answer(e, provider.id, content); });
+                      [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
 Result<ImportResult> refresh_xtream_provider(Provider provider) {
@@ -148,13 +167,13 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
     }
 
     auto channels = fetch_list(provider, "get_live_streams",
-                               [&](simdjson::dom::element e) { return channels_from_answer(e, account); });
+                               [&](simdjson::dom::element e) { return channel_from(e, account); });
     if (!channels) return make_error(channels.error());
     auto movies = fetch_list(provider, "get_vod_streams",
-                             [&](simdjson::dom::element e) { return movies_from_answer(e, account); });
+                             [&](simdjson::dom::element e) { return movie_from(e, account); });
     if (!movies) return make_error(movies.error());
     auto series = fetch_list(provider, "get_series",
-                             [&](simdjson::dom::element e) { return series_from_answer(e, provider.id); });
+                             [&](simdjson::dom::element e) { return series_from(e, provider.id); });
     if (!series) return make_error(series.error());
     result.channels = std::move(*channels);
     result.movies = std::move(*movies);
@@ -163,11 +182,7 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
     result.summary = std::to_string(result.channels.size()) + " channels, " + std::to_string(result.movies.size()) +
                      " movies, " + std::to_string(result.series.size()) + " series";
 
-    Result<Guide> guide = [&]() -> Result<Guide> {
-        auto bytes = fetch_source(xtream_guide_url(provider, account.server), kGuideSeconds);
-        if (!bytes) return make_error(bytes.error());
-        return parse_xmltv(*bytes);
-    }();
+    Result<Guide> guide = fetch_guide(xtream_guide_url(provider, account.server), kGuideSeconds);
     if (guide) {
         result.summary += ", guide for " + std::to_string(guide->programmes.size()) + " channels";
         result.guide = std::move(*guide);

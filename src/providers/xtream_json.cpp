@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "providers/byte_scan.hpp"
 
 namespace morvane {
 
@@ -179,18 +184,136 @@ std::optional<Int> parse_decimal(std::string_view text) {
     return value;
 }
 
-}  // namespace
 
-Result<JsonDocument> parse_json_answer(std::string_view body) {
+// The tree parser's place of an error is found again by the slower reader above; in_place says the
+// text carries the parser's padding, so it is not copied first.
+Result<JsonDocument> parse_answer_text(std::string_view body, bool in_place) {
     if (!simdjson::validate_utf8(body.data(), body.size())) {
         return make_error("stream did not contain valid UTF-8");
     }
     auto parser = std::make_unique<simdjson::dom::parser>();
     simdjson::dom::element root;
-    if (auto error = parser->parse(body.data(), body.size(), true).get(root)) {
+    if (auto error = parser->parse(body.data(), body.size(), !in_place).get(root)) {
         return make_error("The server sent something unexpected: " + describe(body, locate_error(body, error)));
     }
     return JsonDocument(std::move(parser), root);
+}
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_json_space(std::string_view t, std::size_t i) {
+    while (i < t.size() && is_json_space(t[i])) ++i;
+    return i;
+}
+
+// The place of the ',' or ']' that ends the array element starting at i, or npos when the text
+// ends first or brackets do not pair up. Strings are stepped over whole, escapes included.
+std::size_t element_end(std::string_view t, std::size_t i) {
+    const char* const base = t.data();
+    const char* const end = base + t.size();
+    std::size_t depth = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= t.size()) return std::string_view::npos;
+                const char* q = scan::find_either(base + i, end, '"', '\\');
+                if (q == end) return std::string_view::npos;
+                i = static_cast<std::size_t>(q - base) + (*q == '\\' ? 2 : 1);
+                if (*q == '"') break;
+            }
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) return c == ']' ? i : std::string_view::npos;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+AnswerBody::~AnswerBody() { std::free(data_); }
+
+AnswerBody::AnswerBody(AnswerBody&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+AnswerBody& AnswerBody::operator=(AnswerBody&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void AnswerBody::reserve(std::size_t bytes) {
+    if (bytes <= capacity_ && data_ != nullptr) return;
+    // realloc: a large block moves by remapping its pages, never by a copy beside the old one.
+    auto* grown = static_cast<char*>(std::realloc(data_, bytes + simdjson::SIMDJSON_PADDING));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = bytes;
+    std::memset(data_ + size_, 0, simdjson::SIMDJSON_PADDING);
+}
+
+void AnswerBody::append(std::string_view piece) {
+    if (size_ + piece.size() > capacity_ || data_ == nullptr)
+        reserve(std::max({size_ + piece.size(), capacity_ * 2, std::size_t{1} << 16}));
+    std::memcpy(data_ + size_, piece.data(), piece.size());
+    size_ += piece.size();
+    std::memset(data_ + size_, 0, simdjson::SIMDJSON_PADDING);
+}
+
+Result<JsonDocument> parse_json_answer(std::string_view body) { return parse_answer_text(body, false); }
+
+Result<JsonDocument> parse_json_answer(const AnswerBody& body) {
+    return parse_answer_text(body.view(), body.size() > 0);
+}
+
+Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+                                     const std::function<void(simdjson::dom::element)>& each) {
+    const std::string_view t = body.view();
+    // Whatever the element-wise reading cannot take is read whole, with the tree parser's rules
+    // and its error texts.
+    auto whole = [&]() -> Result<bool> {
+        restart();
+        auto doc = parse_json_answer(body);
+        if (!doc) return make_error(doc.error());
+        simdjson::dom::array array;
+        if (doc->root().get_array().get(array)) return false;
+        for (simdjson::dom::element element : array) each(element);
+        return true;
+    };
+    if (!simdjson::validate_utf8(t.data(), t.size())) return make_error("stream did not contain valid UTF-8");
+    std::size_t i = skip_json_space(t, 0);
+    if (i >= t.size() || t[i] != '[') return whole();
+    i = skip_json_space(t, i + 1);
+    if (i < t.size() && t[i] == ']') return skip_json_space(t, i + 1) == t.size() ? Result<bool>(true) : whole();
+    // One element at a time: with the array's own brackets, no deeper than the whole reading allows.
+    simdjson::dom::parser parser;
+    if (parser.allocate(1 << 16, kMaxDepth - 1) != simdjson::SUCCESS) return whole();
+    for (;;) {
+        const std::size_t end = element_end(t, i);
+        if (end == std::string_view::npos) return whole();
+        std::string_view text = t.substr(i, end - i);
+        while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
+        simdjson::dom::element element;
+        if (text.empty() || parser.parse(text.data(), text.size(), true).get(element)) return whole();
+        each(element);
+        if (t[end] == ']') return skip_json_space(t, end + 1) == t.size() ? Result<bool>(true) : whole();
+        i = skip_json_space(t, end + 1);
+    }
 }
 
 std::string json_field_text(simdjson::dom::element value, std::string_view key) {

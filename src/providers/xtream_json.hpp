@@ -2,6 +2,7 @@
 // Reading a server's JSON answer: the whole body parsed once into a tree, and fields read as text
 // whatever their JSON kind, so a value sent as a number or as a string reads the same.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,42 @@ private:
     simdjson::dom::element root_;
 };
 
+// An answer's body as it arrives: one buffer with the parser's padding after it, so it is parsed
+// where it lies. It grows in place (large blocks are remapped, not copied), so a large answer
+// costs its size and not twice that while it is read.
+class AnswerBody {
+public:
+    AnswerBody() = default;
+    ~AnswerBody();
+    AnswerBody(AnswerBody&& other) noexcept;
+    AnswerBody& operator=(AnswerBody&& other) noexcept;
+    AnswerBody(const AnswerBody&) = delete;
+    AnswerBody& operator=(const AnswerBody&) = delete;
+
+    void reserve(std::size_t bytes);
+    void append(std::string_view piece);
+    std::string_view view() const { return {data_, size_}; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // not counting the padding
+};
+
 // The body as one JSON value (white space may follow it). Errors: "stream did not contain valid
 // UTF-8", or "The server sent something unexpected: {}" naming the line and column.
 Result<JsonDocument> parse_json_answer(std::string_view body);
+// The same without a copy of the body.
+Result<JsonDocument> parse_json_answer(const AnswerBody& body);
+
+// For an answer that is a JSON array, each(element) for its elements in order, read one at a
+// time so that no tree of the whole answer is ever built: true. For any other JSON value, nothing
+// and false. The errors are parse_json_answer's; when the answer turns out broken after some
+// elements, restart() is called first, so the caller drops what it made of them (and it may be
+// called once before a second, whole reading that delivers the elements again).
+Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+                                     const std::function<void(simdjson::dom::element)>& each);
 
 // The field `key` of an object as text: booleans "true"/"false", integers in decimal, floats in
 // their shortest round-trip form, strings as they are; null, arrays, objects, a missing key or a

@@ -1,5 +1,7 @@
 // Any bytes into the gzip unpacker and the guide reader: it must never crash or read out of bounds, and what it
-// returns must keep its promises (non-empty lists ordered by start, titles never empty).
+// returns must keep its promises (non-empty lists ordered by start, titles never empty). The same
+// document handed over in small pieces reads exactly as it does whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = *unpacked;
     }
     auto guide = morvane::parse_xmltv(text);
+    std::size_t pos = 0, step = size == 0 ? 1 : 1 + data[0] % 5;
+    auto pieces = morvane::parse_xmltv(morvane::XmlSource([&](char* into, std::size_t room) {
+        const std::size_t n = std::min({step, room, text.size() - pos});
+        std::copy_n(text.data() + pos, n, into);
+        pos += n;
+        return n;
+    }));
+    if (pieces.ok() != guide.ok() || (guide && *pieces != *guide) || (!guide && pieces.error() != guide.error()))
+        std::abort();
     if (guide) {
         for (const auto& [key, list] : guide->programmes) {
             if (list.empty()) std::abort();

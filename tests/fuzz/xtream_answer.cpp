@@ -1,8 +1,11 @@
 // Any bytes as a server's answer: reading it, placing an error and building every kind of record
 // from it must never crash or read out of bounds, and an error always names its line and column.
+// Reading a list one element at a time gives what the whole reading gives: the same error, or the
+// same elements in the same order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "providers/series_episodes.hpp"
@@ -12,6 +15,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto answer = morvane::parse_json_answer(text);
+    morvane::AnswerBody body;
+    body.append(text);
+    std::string elements;
+    auto listed = morvane::for_each_answer_element(
+        body, [&] { elements.clear(); }, [&](simdjson::dom::element e) { elements += simdjson::minify(e) + '\n'; });
+    if (listed.ok() != answer.ok() || (!answer && listed.error() != answer.error())) std::abort();
+    if (answer) {
+        simdjson::dom::array array;
+        std::string whole;
+        const bool is_array = !answer->root().get_array().get(array);
+        if (is_array)
+            for (auto e : array) whole += simdjson::minify(e) + '\n';
+        if (*listed != is_array || elements != whole) std::abort();
+    }
     if (!answer) {
         const std::string& e = answer.error();
         if (e != "stream did not contain valid UTF-8" &&

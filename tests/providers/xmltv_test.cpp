@@ -1,6 +1,8 @@
 // XMLTV times, the tokenizer's attribute and entity rules, and the guide reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/unicode.hpp"
 #include "providers/fetch.hpp"
 #include "providers/xml_tokenizer.hpp"
@@ -304,6 +306,88 @@ TEST(ParseXmltv, PublicFixtures) {
     auto dtd = parse_xmltv(test::fixture("xmltv/xmltv.dtd"));
     ASSERT_FALSE(dtd.ok());
     EXPECT_EQ(dtd.error().rfind("Not a readable XMLTV guide: ", 0), 0u) << dtd.error();
+}
+
+// A document handed over in pieces reads exactly as the same document whole, wherever the pieces
+// break (inside a tag, an entity, a CDATA section or a UTF-8 sequence).
+TEST(ParseXmltv, PiecesReadAsTheWhole) {
+    std::vector<std::string> docs;
+    for (const char* file : {"base.guide.xml", "epg.xml", "tv_augment_automatic_type_5-2.xml", "amp.xml",
+                             "custom_channels.guide.xml", "xmltv.dtd"})
+        docs.push_back(test::fixture(std::string("xmltv/") + file));
+    docs.push_back("\xEF\xBB\xBF<tv><channel id=\"c\"><display-name>Caf\xC3\xA9 <![CDATA[x]]></display-name></channel>"
+                   "<programme start=\"2024010112\" stop=\"2024010113\" channel=\"c\"><title>T\xE9l\xE9</title>"
+                   "<desc>&#x1F600; &amp; \xF0\x9F\x98\x80</desc></programme><!-- end --></tv>");
+    docs.push_back("<tv><programme start=\"2024010112\" stop=\"2024010113\"><title>Cut");
+    for (const std::string& doc : docs) {
+        const auto whole = parse_xmltv(doc);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+            std::size_t pos = 0;
+            const auto pieces = parse_xmltv(XmlSource([&](char* into, std::size_t room) {
+                const std::size_t n = std::min({piece, room, doc.size() - pos});
+                std::copy_n(doc.data() + pos, n, into);
+                pos += n;
+                return n;
+            }));
+            ASSERT_EQ(pieces.ok(), whole.ok()) << piece;
+            if (whole.ok()) EXPECT_EQ(*pieces, *whole) << piece;
+            else EXPECT_EQ(pieces.error(), whole.error()) << piece;
+        }
+    }
+}
+
+// A packed guide is unpacked while it is read: the same guide as its plain text, and any damage
+// to the packed stream fails the import, also past the point where the reader stopped.
+TEST(FetchGuide, PackedGuidesReadAsTheirPlainText) {
+    std::string text = "<tv>";
+    for (int i = 0; i < 30000; ++i)  // a few MiB: several pieces of the unpacking thread
+        text += "<programme start=\"2024010112\" stop=\"2024010113\" channel=\"c" + std::to_string(i % 7) +
+                "\"><title>Number " + std::to_string(i) + " &amp; more</title><desc>" + std::string(100, 'd') +
+                "</desc></programme>\n";
+    text += "</tv>";
+    const Guide plain = parse_ok(text);
+    test::TempDir dir;
+    const std::string half = text.substr(0, text.size() / 2);
+    const auto joined = dir.write("two.xml.gz", test::gzip_member(half) + test::gzip_member(text.substr(half.size())));
+    auto read = fetch_guide(joined);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(*read, plain);
+    EXPECT_EQ(*fetch_guide(dir.write("plain.xml", text)), plain);
+
+    std::string damaged = test::gzip_member(text + "</oops>" + std::string(3 << 20, ' '));
+    damaged[damaged.size() - 6] ^= 0x55;  // the CRC-32, far past the broken end tag
+    const struct {
+        std::string name, content, error;
+    } failures[] = {
+        {"damaged.gz", damaged, "member 1 is damaged, cut short or fails its CRC-32 or length check"},
+        {"trailing.gz", test::gzip_member(text) + "junk", "member 2 does not start with a gzip header"},
+        {"cut.gz", test::gzip_member(text).substr(0, 5000), "member 1 is damaged, cut short or fails its CRC-32 or length check"},
+    };
+    for (const auto& f : failures) {
+        auto r = fetch_guide(dir.write(f.name, f.content));
+        ASSERT_FALSE(r.ok()) << f.name;
+        EXPECT_EQ(r.error(), "Could not unpack the .gz file: " + f.error) << f.name;
+    }
+    auto over = fetch_guide(joined, 300, text.size() - 1);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "Could not unpack the .gz file: the unpacked content passes the size limit of " +
+                                std::to_string(text.size() - 1) + " bytes");
+    EXPECT_TRUE(fetch_guide(joined, 300, text.size()).ok());
+    auto broken = fetch_guide(dir.write("broken.gz", test::gzip_member("<tv><a></b></tv>")));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().rfind("Not a readable XMLTV guide: ", 0), 0u) << broken.error();
+    auto missing = fetch_guide((dir.path() / "none.xml").string());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().rfind("Could not read ", 0), 0u) << missing.error();
+    // A plain file is read in pieces too, with the limits and errors of a whole read.
+    const std::string plain_path = dir.write("limit.xml", text);
+    auto too_big = fetch_guide(plain_path, 300, text.size() - 1);
+    ASSERT_FALSE(too_big.ok());
+    EXPECT_EQ(too_big.error(), "Could not read " + plain_path + ": the file passes the size limit of " +
+                                   std::to_string(text.size() - 1) + " bytes");
+    auto folder = fetch_guide(dir.path().string());
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "Could not read " + dir.path().string() + ": Is a directory (os error 21)");
 }
 
 }  // namespace
