@@ -127,11 +127,13 @@ void BM_SaveGuide(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGuide)->Unit(benchmark::kMillisecond);
 
+// One parser reused from load to load, as start-up reads its files and as the reference parses.
 void BM_LoadGuide(benchmark::State& state) {
     DataFolder folder;
     if (!morvane::save_guide(guide())) state.SkipWithError("could not save the guide");
+    simdjson::ondemand::parser parser;
     for (auto _ : state) {
-        Guide g = morvane::load_guide();
+        Guide g = morvane::load_guide(parser);
         if (g.programmes.empty()) state.SkipWithError("the guide did not load");
         benchmark::DoNotOptimize(g);
         state.PauseTiming();  // taking the guide apart belongs to no load

@@ -99,11 +99,13 @@ void BM_SaveLibrary(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
 }
 
+// One parser reused from load to load, as start-up reads its files and as the reference parses.
 void BM_LoadLibrary(benchmark::State& state) {
     Library lib = big_library();
     (void)save_library(lib);
+    simdjson::ondemand::parser parser;
     for (auto _ : state) {
-        Library back = load_library();
+        Library back = load_library(parser);
         if (back.channels.size() != 50000) state.SkipWithError("library did not load");
         benchmark::DoNotOptimize(back);
         state.PauseTiming();  // taking the library apart belongs to no load

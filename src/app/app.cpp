@@ -29,13 +29,18 @@ TimerForm start_up_timer_form(const Settings& settings, std::int64_t unix_now) {
 
 App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path) {
     App app;
-    app.library = load_library();
-    app.guide = load_guide();
+    {
+        // One parser for the four files, dropped once they are read: its buffers grow to the
+        // largest file and would otherwise stay held for the whole run.
+        simdjson::ondemand::parser parser;
+        app.library = load_library(parser);
+        app.guide = load_guide(parser);
+        app.settings_form = load_settings(parser);
+        // No other thread exists yet, so the shared state is filled without its lock.
+        app.shared->timers = load_timers(parser);
+    }
     prune_guide(app.guide);  // not written back: guide.json changes only on the next guide save
     app.guide_index = build_guide_index(app.library.channels, app.guide);
-    app.settings_form = load_settings();
-    // No other thread exists yet, so the shared state is filled without its lock.
-    app.shared->timers = load_timers();
     app.shared->settings = app.settings_form;
     JobChannel channel = make_job_channel();
     app.job_tx = std::move(channel.sender);

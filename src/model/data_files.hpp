@@ -39,13 +39,20 @@ void note_unreadable_data_file(std::string_view file_name);
 // The load rule: the record read whole from the file (starting from initial, so missing keys keep
 // their values there), or nothing when the file is missing or unreadable in any way. Silent; it
 // creates and writes nothing.
+// The parser given is reused (see json::Parser), so loads made one after another share its buffers.
 template <class T>
-std::optional<T> load_data_file(std::string_view file_name, T initial = T{}) {
+std::optional<T> load_data_file(json::Parser& parser, std::string_view file_name, T initial = T{}) {
     std::optional<simdjson::padded_string> text = read_data_file(file_name);
     if (!text) return std::nullopt;
-    std::optional<T> record = json::parse_json<T>(simdjson::padded_string_view(*text), std::move(initial));
+    std::optional<T> record = json::parse_json<T>(parser, simdjson::padded_string_view(*text), std::move(initial));
     if (!record) note_unreadable_data_file(file_name);
     return record;
+}
+
+template <class T>
+std::optional<T> load_data_file(std::string_view file_name, T initial = T{}) {
+    json::Parser parser;
+    return load_data_file<T>(parser, file_name, std::move(initial));
 }
 
 }  // namespace morvane

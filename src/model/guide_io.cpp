@@ -32,6 +32,13 @@ std::optional<Guide> guide_from_json(std::string_view text) { return json::parse
 
 Status save_guide(const Guide& guide) { return save_data_file(kGuideFile, guide_to_json(guide)); }
 
-Guide load_guide() { return load_data_file<Guide>(kGuideFile).value_or(Guide{}); }
+Guide load_guide() {
+    json::Parser parser;
+    return load_guide(parser);
+}
+
+Guide load_guide(simdjson::ondemand::parser& parser) {
+    return load_data_file<Guide>(parser, kGuideFile).value_or(Guide{});
+}
 
 }  // namespace morvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <simdjson.h>
+
 #include "common/result.hpp"
 #include "model/guide.hpp"
 
@@ -14,7 +16,9 @@ namespace morvane {
 Status save_guide(const Guide& guide);
 
 // The stored guide, or the empty guide when guide.json is missing or unreadable. Writes nothing.
+// The parser is reused (see load_library).
 Guide load_guide();
+Guide load_guide(simdjson::ondemand::parser& parser);
 
 // The document itself: the compact text, and the reader (nothing when the text is unreadable).
 std::string guide_to_json(const Guide& guide);

@@ -254,12 +254,16 @@ private:
     }
 };
 
+// The parser of the readers. One parser may read several documents in turn, keeping its buffers
+// (the size of the largest document so far) until it is dropped; a read's strings stay valid only
+// until the parser's next document.
+using Parser = simdjson::ondemand::parser;
+
 // Parses a whole document into a record. The text must carry simdjson's padding (a
 // simdjson::padded_string, or a file loaded by data_files.hpp). Nothing on any failure.
 template <class T>
-std::optional<T> parse_json(simdjson::padded_string_view text, T initial = T{}) {
+std::optional<T> parse_json(Parser& parser, simdjson::padded_string_view text, T initial = T{}) {
     if (!document_ok_to_parse(std::string_view(text.data(), text.size()))) return std::nullopt;
-    simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
     if (parser.iterate(text).get(doc) != simdjson::SUCCESS) return std::nullopt;
     JsonValue root;
@@ -268,6 +272,13 @@ std::optional<T> parse_json(simdjson::padded_string_view text, T initial = T{}) 
     // Only whitespace may follow the value: the token stream must be used up.
     if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
     return initial;
+}
+
+// The same with a parser of its own, freed on return.
+template <class T>
+std::optional<T> parse_json(simdjson::padded_string_view text, T initial = T{}) {
+    Parser parser;
+    return parse_json<T>(parser, text, std::move(initial));
 }
 
 // The same for text without padding (copied once).

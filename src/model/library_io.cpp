@@ -50,7 +50,12 @@ Status save_library(Library& library) {
 }
 
 Library load_library() {
-    Library library = load_data_file<Library>(kFileName).value_or(Library{});
+    json::Parser parser;
+    return load_library(parser);
+}
+
+Library load_library(simdjson::ondemand::parser& parser) {
+    Library library = load_data_file<Library>(parser, kFileName).value_or(Library{});
     for (auto& p : library.providers) p.password = restore_password(p.password_enc);
     raise_to_ids_in_use(library);
     sort_library(library);

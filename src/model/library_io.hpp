@@ -35,6 +35,8 @@ Status save_library(Library& library);
 
 // library.json with every password restored and the lists sorted; the empty library when there is
 // no usable file. next_id is raised to the largest id in use so no id is handed out twice.
+// The parser is reused (start-up reads all the data files with one, then drops it).
 Library load_library();
+Library load_library(simdjson::ondemand::parser& parser);
 
 }  // namespace morvane

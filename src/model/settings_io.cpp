@@ -58,8 +58,13 @@ std::optional<Settings> settings_from_json(std::string_view text) {
 Status save_settings(const Settings& settings) { return save_data_file(kSettingsFile, settings_to_json(settings)); }
 
 Settings load_settings() {
+    json::Parser parser;
+    return load_settings(parser);
+}
+
+Settings load_settings(simdjson::ondemand::parser& parser) {
     Settings defaults = default_settings();
-    return load_data_file<Settings>(kSettingsFile, defaults).value_or(std::move(defaults));
+    return load_data_file<Settings>(parser, kSettingsFile, defaults).value_or(std::move(defaults));
 }
 
 }  // namespace morvane

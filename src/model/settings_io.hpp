@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <simdjson.h>
+
 #include "common/result.hpp"
 #include "model/settings.hpp"
 
@@ -16,7 +18,9 @@ Settings default_settings();
 
 // settings.json with each missing key at its default; the defaults when the file is missing or
 // unreadable.
+// The parser is reused (see load_library).
 Settings load_settings();
+Settings load_settings(simdjson::ondemand::parser& parser);
 
 // Writes settings.json by the data-file save rule, values exactly as given. Locks nothing: the
 // Settings page's save replaces the live copy itself after a success.

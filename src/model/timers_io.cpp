@@ -101,7 +101,12 @@ std::optional<TimerList> timers_from_json(std::string_view text) {
 Status save_timers(const TimerList& timers) { return save_data_file(kTimersFile, timers_to_json(timers)); }
 
 TimerList load_timers() {
-    auto list = load_data_file<TimerList>(kTimersFile);
+    json::Parser parser;
+    return load_timers(parser);
+}
+
+TimerList load_timers(simdjson::ondemand::parser& parser) {
+    auto list = load_data_file<TimerList>(parser, kTimersFile);
     return list ? with_next_id_raised(std::move(*list)) : TimerList{};
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <simdjson.h>
+
 #include "common/result.hpp"
 #include "model/timers.hpp"
 
@@ -14,7 +16,9 @@ namespace morvane {
 Status save_timers(const TimerList& timers);
 
 // The stored list, or no timers and next_id 0 when timers.json is missing or unreadable.
+// The parser is reused (see load_library).
 TimerList load_timers();
+TimerList load_timers(simdjson::ondemand::parser& parser);
 
 // The document itself: the indented text, and the reader (nothing when the text is unreadable).
 // The reader raises next_id to the largest timer id it read, so that ids handed out later never
