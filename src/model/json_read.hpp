@@ -130,9 +130,8 @@ struct ValueReader<std::vector<T>> {
         for (auto element : arr) {
             JsonValue ev;
             if (std::move(element).get(ev) != simdjson::SUCCESS) return false;
-            T item{};
-            if (!read_value(ev, item)) return false;
-            out.push_back(std::move(item));
+            // Read in place: a failure fails the whole document, so a half-read item never stays.
+            if (!read_value(ev, out.emplace_back())) return false;
         }
         return true;
     }
