@@ -92,20 +92,19 @@ public:
         const auto logo = find_attribute(header, lowered_, "tvg-logo");
         const auto group_attr = find_attribute(header, lowered_, "group-title");
 
-        Channel ch;
+        // Filled where it stays in the list; its fields are the key hashed into the external id
+        // at the end, with the others.
+        Channel& ch = playlist.channels.emplace_back();
         ch.provider_id = provider_id_;
         const std::size_t comma = header.rfind(',');
-        ch.name = comma == std::string_view::npos ? std::string("Channel") : std::string(trim(header.substr(comma + 1)));
+        if (comma == std::string_view::npos) ch.name = "Channel";
+        else ch.name = trim(header.substr(comma + 1));
         if (logo) ch.logo_url = *logo;
         ch.stream_url = address;
         if (tvg_id) ch.epg_id = *tvg_id;
-        // The key is hashed into the external id at the end, with the others.
-        keys_.append(tvg_id ? *tvg_id : std::string_view(ch.name));
-        keys_ += '|';
-        keys_.append(address);
-        key_ends_.push_back(keys_.size());
+        keyed_by_tvg_id_.push_back(tvg_id.has_value());
+        ch.external_id.resize(kShortHashLength);  // the digits are written in by the hash
         ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
-        playlist.channels.push_back(std::move(ch));
     }
 
     M3uPlaylist finish() {
@@ -123,12 +122,15 @@ private:
     void hash_channel_keys() {
         auto& channels = playlist.channels;
         const std::size_t n = channels.size();
-        std::string ids(n * kShortHashLength, '\0');
+        // The key: the tvg-id when the entry has one, else the name; a bar; the address.
         auto hash_range = [&](std::size_t from, std::size_t to) {
+            std::string key;
             for (std::size_t i = from; i < to; ++i) {
-                const std::size_t begin = i == 0 ? 0 : key_ends_[i - 1];
-                short_hash_into(std::string_view(keys_).substr(begin, key_ends_[i] - begin),
-                                ids.data() + i * kShortHashLength);
+                Channel& ch = channels[i];
+                key.assign(keyed_by_tvg_id_[i] ? ch.epg_id : ch.name);
+                key += '|';
+                key += ch.stream_url;
+                short_hash_into(key, ch.external_id.data());
             }
         };
         const std::size_t workers = n < 16384 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -136,7 +138,6 @@ private:
         for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(hash_range, n * w / workers, n * (w + 1) / workers);
         hash_range(0, n / workers);
         for (auto& t : helpers) t.join();
-        for (std::size_t i = 0; i < n; ++i) channels[i].external_id.assign(ids, i * kShortHashLength, kShortHashLength);
     }
 
     // Groups that differ only in ASCII letter case share the category that took the first in,
@@ -162,8 +163,7 @@ private:
 
     std::uint64_t provider_id_;
     std::string lowered_, group_key_, last_group_key_;
-    std::string keys_;  // the channels' key texts, one after another
-    std::vector<std::size_t> key_ends_;
+    std::vector<bool> keyed_by_tvg_id_;  // per channel: its key starts with epg_id, not the name
     std::size_t last_category_ = static_cast<std::size_t>(-1);
     std::unordered_map<std::string, std::size_t> category_by_key_;
     std::vector<Category> categories_;
