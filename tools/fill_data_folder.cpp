@@ -162,16 +162,14 @@ void add_favorites(App& app) {
     for (const Channel& c : library.channels) {
         if (wanted.size() == 3) break;
         if (now_next(app.guide_index, app.guide, c.id).now) {
-            wanted.push_back({c.provider_id, ContentKind::Live, c.external_id, c.name, c.stream_url});
+            wanted.push_back(favorite_of(c));
         }
     }
     if (!library.movies.empty()) {
-        const Movie& m = library.movies.front();
-        wanted.push_back({m.provider_id, ContentKind::Movie, m.external_id, m.title, m.stream_url});
+        wanted.push_back(favorite_of(library.movies.front()));
     }
     if (!library.series.empty()) {
-        const Series& s = library.series.front();
-        wanted.push_back({s.provider_id, ContentKind::Series, s.external_id, s.title, ""});
+        wanted.push_back(favorite_of(library.series.front()));
     }
     for (Favorite& f : wanted) toggle_favorite(app.library, std::move(f));
     if (!save_app_library(app)) fail(app.status);

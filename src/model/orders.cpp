@@ -100,6 +100,14 @@ void sort_timer_refs(std::vector<const Timer*>& timers) { sort_timers(timers); }
 
 void sort_timer_refs(std::vector<Timer*>& timers) { sort_timers(timers); }
 
+Favorite favorite_of(const Channel& c) {
+    return Favorite{c.provider_id, ContentKind::Live, c.external_id, c.name, c.stream_url};
+}
+Favorite favorite_of(const Movie& m) {
+    return Favorite{m.provider_id, ContentKind::Movie, m.external_id, m.title, m.stream_url};
+}
+Favorite favorite_of(const Series& s) { return Favorite{s.provider_id, ContentKind::Series, s.external_id, s.title, ""}; }
+
 bool same_favorite(const Favorite& a, const Favorite& b) {
     return a.provider_id == b.provider_id && a.content == b.content && a.content_id == b.content_id;
 }

@@ -48,6 +48,12 @@ void sort_episodes(std::vector<E>& episodes) {
 // Two favourites are the same when provider_id, content and content_id (byte for byte) are equal.
 bool same_favorite(const Favorite& a, const Favorite& b);
 
+// The favourite that names a record: by provider, kind and the provider's own id, so it outlives a
+// refresh that gives the record a new library id. A series has no stream address of its own.
+Favorite favorite_of(const Channel& channel);
+Favorite favorite_of(const Movie& movie);
+Favorite favorite_of(const Series& series);
+
 // Removes the first favourite the same as f, or appends f when there is none.
 void toggle_favorite(Library& library, Favorite f);
 

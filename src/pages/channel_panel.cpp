@@ -103,9 +103,7 @@ void channel_panel(App& app) {
     if (panel_button("▶  Play")) app_play(app, channel.stream_url, channel.name);
     vertical_space(4.0f);
     if (panel_button(holds_favorite(app.library.favorites, channel.provider_id, ContentKind::Live, channel.external_id) ? "★  Favorited" : "☆  Favorite")) {
-        toggle_favorite(app.library,
-                        Favorite{channel.provider_id, ContentKind::Live, channel.external_id, channel.name,
-                                 channel.stream_url});
+        toggle_favorite(app.library, favorite_of(channel));
         (void)save_app_library(app);  // a failure stays on the status line
     }
     vertical_space(4.0f);

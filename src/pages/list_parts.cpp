@@ -1,4 +1,5 @@
 #include "pages/list_parts.hpp"
+#include "pages/record_id.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -86,10 +87,7 @@ bool holds_favorite(const std::vector<Favorite>& favorites, std::uint64_t provid
     });
 }
 
-RecordId::RecordId(std::uint64_t id) {
-    const char* bytes = reinterpret_cast<const char*>(&id);
-    ImGui::PushID(bytes, bytes + sizeof id);
-}
+RecordId::RecordId(std::uint64_t id) { push_record_id(id); }
 
 RecordId::~RecordId() { ImGui::PopID(); }
 

@@ -6,6 +6,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/widgets.hpp"
+#include "model/orders.hpp"
 #include "pages/categories.hpp"
 #include "pages/downloads.hpp"
 #include "pages/list_parts.hpp"
@@ -110,8 +111,7 @@ void movie_details(float, const Movie* movie, const std::vector<Favorite>& favor
     }
     if (action_button(holds_favorite(favorites, movie->provider_id, ContentKind::Movie, movie->external_id) ? "★  Favorited" : "☆  Favorite", kButtonWidth,
                       kButtonHeight)) {
-        favorite_toggle = Favorite{movie->provider_id, ContentKind::Movie, movie->external_id, movie->title,
-                                   movie->stream_url};
+        favorite_toggle = favorite_of(*movie);
     }
 }
 

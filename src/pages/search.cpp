@@ -5,6 +5,7 @@
 
 #include "app/widgets.hpp"
 #include "common/unicode.hpp"
+#include "model/orders.hpp"
 #include "pages/favorites.hpp"
 #include "pages/record_id.hpp"
 #include "toolkit/controls.hpp"
@@ -59,8 +60,7 @@ void channel_result_row(const Channel& channel, std::optional<PlayRequest>& play
     if (styled_button(" ▶ Play ")) play_request = PlayRequest{channel.stream_url, channel.name};
     row.next(kRowHeight);
     if (styled_button(" ☆ ")) {
-        favorite_toggle = Favorite{channel.provider_id, ContentKind::Live, channel.external_id, channel.name,
-                                   channel.stream_url};
+        favorite_toggle = favorite_of(channel);
     }
     row.next(kRowHeight);
     if (styled_button(" ⏰ Timer ")) timer_request = channel.id;
@@ -76,8 +76,7 @@ void movie_result_row(const Movie& movie, std::optional<PlayRequest>& play_reque
     if (styled_button(" ⬇ Download ")) download_request = DownloadRequest{movie.title, movie.stream_url};
     row.next(kRowHeight);
     if (styled_button(" ☆ ")) {
-        favorite_toggle = Favorite{movie.provider_id, ContentKind::Movie, movie.external_id, movie.title,
-                                   movie.stream_url};
+        favorite_toggle = favorite_of(movie);
     }
 }
 
@@ -86,7 +85,7 @@ void series_result_row(const Series& series, std::optional<Favorite>& favorite_t
     tagged_row_name(row, "Series", series.title);
     row.next(kRowHeight);
     if (styled_button(" ☆ ")) {
-        favorite_toggle = Favorite{series.provider_id, ContentKind::Series, series.external_id, series.title, ""};
+        favorite_toggle = favorite_of(series);
     }
 }
 

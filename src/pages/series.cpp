@@ -7,6 +7,7 @@
 
 #include "app/text_fill.hpp"
 #include "app/widgets.hpp"
+#include "model/orders.hpp"
 #include "pages/categories.hpp"
 #include "pages/downloads.hpp"
 #include "pages/list_parts.hpp"
@@ -109,7 +110,7 @@ void series_detail_buttons(const Series& series, const std::vector<Favorite>& fa
     if (styled_button(" Load episodes ")) episode_request = series;
     ImGui::SameLine();
     if (styled_button(holds_favorite(favorites, series.provider_id, ContentKind::Series, series.external_id) ? " ★ Favorited " : " ☆ Favorite ")) {
-        favorite_toggle = Favorite{series.provider_id, ContentKind::Series, series.external_id, series.title, ""};
+        favorite_toggle = favorite_of(series);
     }
 }
 
