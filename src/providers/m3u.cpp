@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -70,6 +71,9 @@ std::optional<std::string_view> find_attribute(std::string_view line, std::strin
 bool is_entry_header(std::string_view line) { return starts_with_ascii_ci(line, "#EXTINF"); }
 
 constexpr std::size_t kShortHashLength = 24;
+// A playlist shorter than this is read on the calling thread; longer ones by up to 8 threads,
+// each taking at least this much of the text.
+constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
 
 // short_hash_id into 24 bytes at out.
 void short_hash_into(std::string_view text, char* out) {
@@ -81,129 +85,10 @@ void short_hash_into(std::string_view text, char* out) {
     }
 }
 
-// Builds channels and categories entry by entry.
-class PlaylistBuilder {
-public:
-    explicit PlaylistBuilder(std::uint64_t provider_id) : provider_id_(provider_id) {}
-
-    void add(std::string_view header, std::string_view address) {
-        scan::lower_ascii_into(header, lowered_);
-        const auto tvg_id = find_attribute(header, lowered_, "tvg-id");
-        const auto logo = find_attribute(header, lowered_, "tvg-logo");
-        const auto group_attr = find_attribute(header, lowered_, "group-title");
-
-        // Filled where it stays in the list; its fields are the key hashed into the external id
-        // at the end, with the others.
-        Channel& ch = playlist.channels.emplace_back();
-        ch.provider_id = provider_id_;
-        const std::size_t comma = header.rfind(',');
-        if (comma == std::string_view::npos) ch.name = "Channel";
-        else ch.name = trim(header.substr(comma + 1));
-        if (logo) ch.logo_url = *logo;
-        ch.stream_url = address;
-        if (tvg_id) ch.epg_id = *tvg_id;
-        keyed_by_tvg_id_.push_back(tvg_id.has_value());
-        ch.external_id.resize(kShortHashLength);  // the digits are written in by the hash
-        ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
-    }
-
-    M3uPlaylist finish() {
-        hash_channel_keys();
-        playlist.categories = std::move(categories_);
-        if (playlist.categories.size() >= 2) sort_m3u_categories(playlist.categories);
-        return std::move(playlist);
-    }
-
-    M3uPlaylist playlist;
-
-private:
-    // A hash each, the bulk of a large playlist's cost, so a large playlist shares it out among a
-    // few threads; the id texts are then made here, on the calling thread.
-    void hash_channel_keys() {
-        auto& channels = playlist.channels;
-        const std::size_t n = channels.size();
-        // The key: the tvg-id when the entry has one, else the name; a bar; the address.
-        auto hash_range = [&](std::size_t from, std::size_t to) {
-            std::string key;
-            for (std::size_t i = from; i < to; ++i) {
-                Channel& ch = channels[i];
-                key.assign(keyed_by_tvg_id_[i] ? ch.epg_id : ch.name);
-                key += '|';
-                key += ch.stream_url;
-                short_hash_into(key, ch.external_id.data());
-            }
-        };
-        const std::size_t workers = n < 16384 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-        std::vector<std::thread> helpers;
-        for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(hash_range, n * w / workers, n * (w + 1) / workers);
-        hash_range(0, n / workers);
-        for (auto& t : helpers) t.join();
-    }
-
-    // Groups that differ only in ASCII letter case share the category that took the first in,
-    // and every channel of them carries that category's id.
-    const std::string& category_for(std::string_view group) {
-        scan::lower_ascii_into(group, group_key_);
-        // Entries of one group usually come together.
-        if (last_category_ < categories_.size() && group_key_ == last_group_key_)
-            return categories_[last_category_].external_id;
-        auto [it, inserted] = category_by_key_.try_emplace(group_key_, categories_.size());
-        if (inserted) {
-            Category c;
-            c.provider_id = provider_id_;
-            c.external_id = short_hash_id(group);
-            c.name = group;
-            c.content = ContentKind::Live;
-            categories_.push_back(std::move(c));
-        }
-        last_group_key_ = group_key_;
-        last_category_ = it->second;
-        return categories_[it->second].external_id;
-    }
-
-    std::uint64_t provider_id_;
-    std::string lowered_, group_key_, last_group_key_;
-    std::vector<bool> keyed_by_tvg_id_;  // per channel: its key starts with epg_id, not the name
-    std::size_t last_category_ = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string, std::size_t> category_by_key_;
-    std::vector<Category> categories_;
-};
-
-}  // namespace
-
-std::string short_hash_id(std::string_view text) {
-    std::string out(kShortHashLength, '0');
-    short_hash_into(text, out.data());
-    return out;
-}
-
-std::optional<std::string> m3u_attribute(std::string_view line, std::string_view name) {
-    std::string lowered, lowered_name;
-    ascii_lower_into(line, lowered);
-    ascii_lower_into(name, lowered_name);
-    auto v = find_attribute(line, lowered, lowered_name);
-    if (!v) return std::nullopt;
-    return std::string(*v);
-}
-
-Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t provider_id) {
-    std::string repaired;
-    std::string_view text = bytes;
-    if (!simdjson::validate_utf8(bytes.data(), bytes.size())) {
-        repaired = to_valid_utf8(bytes);
-        text = repaired;
-    }
-    if (text.find("#EXTINF") == std::string_view::npos)
-        return make_error("That doesn't look like an M3U playlist (no #EXTINF lines).");
-
-    PlaylistBuilder builder(provider_id);
-    // Two lines of about a hundred bytes an entry, as a rule; a guess too high costs address space only.
-    builder.playlist.channels.reserve(text.size() / 160 + 16);
-    std::string_view header = text.substr(0, text.find('\n'));
-    if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
-    if (auto url = m3u_attribute(header, "url-tvg")) builder.playlist.guide_url = std::move(url);
-    else if (auto x = m3u_attribute(header, "x-tvg-url")) builder.playlist.guide_url = std::move(x);
-
+// Calls on_entry(header, address) for every entry of one stretch of the text: an entry header
+// waits for the next line that is neither empty nor a comment, and a later header takes its place.
+template <class OnEntry>
+void for_each_entry(std::string_view text, OnEntry&& on_entry) {
     // The entry header waiting for its address: a view of the text, or of pending_copy when its
     // line had carriage returns taken out.
     std::string_view pending;
@@ -245,11 +130,191 @@ Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t prov
             }
             has_pending = true;
         } else if (has_pending && !line.empty() && line[0] != '#') {
-            builder.add(pending, line);
+            on_entry(pending, line);
             has_pending = false;
         }
     }
-    return builder.finish();
+}
+
+// Fills the channels of one stretch of the playlist, entry by entry, in the places counted out
+// for them, and gathers the stretch's categories. Each on a cache line of its own, as the builders
+// of neighbouring stretches work side by side on other threads.
+class alignas(64) PlaylistBuilder {
+public:
+    PlaylistBuilder(std::uint64_t provider_id, Channel* out) : provider_id_(provider_id), out_(out) {}
+
+    void add(std::string_view header, std::string_view address) {
+        scan::lower_ascii_into(header, lowered_);
+        const auto tvg_id = find_attribute(header, lowered_, "tvg-id");
+        const auto logo = find_attribute(header, lowered_, "tvg-logo");
+        const auto group_attr = find_attribute(header, lowered_, "group-title");
+
+        Channel& ch = out_[count_++];
+        ch.provider_id = provider_id_;
+        const std::size_t comma = header.rfind(',');
+        if (comma == std::string_view::npos) ch.name = "Channel";
+        else ch.name = trim(header.substr(comma + 1));
+        if (logo) ch.logo_url = *logo;
+        ch.stream_url = address;
+        if (tvg_id) ch.epg_id = *tvg_id;
+        // The key: the tvg-id when the entry has one, else the name; a bar; the address.
+        key_.assign(tvg_id ? *tvg_id : std::string_view(ch.name));
+        key_ += '|';
+        key_ += address;
+        ch.external_id.resize(kShortHashLength);
+        short_hash_into(key_, ch.external_id.data());
+        ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
+    }
+
+    std::span<Channel> channels() const { return {out_, count_}; }
+
+    std::vector<Category> categories;     // in the order their groups first came
+    std::vector<std::string> group_keys;  // each category's group with A-Z lowered
+
+private:
+    // Groups that differ only in ASCII letter case share the category that took the first in,
+    // and every channel of them carries that category's id.
+    const std::string& category_for(std::string_view group) {
+        scan::lower_ascii_into(group, group_key_);
+        // Entries of one group usually come together.
+        if (last_category_ < categories.size() && group_key_ == group_keys[last_category_])
+            return categories[last_category_].external_id;
+        auto [it, inserted] = category_by_key_.try_emplace(group_key_, categories.size());
+        if (inserted) {
+            Category c;
+            c.provider_id = provider_id_;
+            c.external_id = short_hash_id(group);
+            c.name = group;
+            c.content = ContentKind::Live;
+            categories.push_back(std::move(c));
+            group_keys.push_back(group_key_);
+        }
+        last_category_ = it->second;
+        return categories[it->second].external_id;
+    }
+
+    std::uint64_t provider_id_;
+    Channel* out_;
+    std::size_t count_ = 0;
+    std::string lowered_, group_key_, key_;
+    std::size_t last_category_ = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string, std::size_t> category_by_key_;
+};
+
+// The text cut into at most `parts` stretches that can be read apart: each after the first
+// begins a line with "#EXTINF", so no header waits across a cut (a new header replaces a
+// waiting one anyway).
+std::vector<std::string_view> cut_at_entries(std::string_view text, std::size_t parts) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < parts && from < text.size(); ++k) {
+        std::size_t at = std::max(from + 1, text.size() * k / parts);
+        std::size_t cut = std::string_view::npos;
+        while (at < text.size()) {
+            const std::size_t nl = text.find('\n', at - 1);
+            if (nl == std::string_view::npos) break;
+            if (is_entry_header(text.substr(nl + 1))) {
+                cut = nl + 1;
+                break;
+            }
+            at = nl + 2;
+        }
+        if (cut == std::string_view::npos) break;
+        out.push_back(text.substr(from, cut - from));
+        from = cut;
+    }
+    out.push_back(text.substr(from));
+    return out;
+}
+
+// work(k) for k in [0, n), each on a thread of its own but the first, which runs here.
+template <class Work>
+void on_threads(std::size_t n, Work&& work) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < n; ++k) helpers.emplace_back([&work, k] { work(k); });
+    work(0);
+}
+
+// The stretches' categories as one list in text order: a group met again in a later stretch, in
+// any ASCII case, keeps the category (and spelling) of its first appearance.
+std::vector<Category> join_categories(std::vector<PlaylistBuilder>& parts) {
+    std::vector<Category> all;
+    std::unordered_map<std::string, std::size_t> category_by_key;
+    std::unordered_map<std::string, std::size_t> renamed;  // a stretch's id -> the first category
+    for (auto& part : parts) {
+        renamed.clear();
+        for (std::size_t c = 0; c < part.categories.size(); ++c) {
+            auto [it, inserted] = category_by_key.try_emplace(part.group_keys[c], all.size());
+            if (inserted) all.push_back(std::move(part.categories[c]));
+            else if (all[it->second].external_id != part.categories[c].external_id)
+                renamed.emplace(part.categories[c].external_id, it->second);
+        }
+        if (renamed.empty()) continue;
+        for (Channel& ch : part.channels()) {
+            if (auto r = renamed.find(ch.category_id); r != renamed.end()) ch.category_id = all[r->second].external_id;
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+std::string short_hash_id(std::string_view text) {
+    std::string out(kShortHashLength, '0');
+    short_hash_into(text, out.data());
+    return out;
+}
+
+std::optional<std::string> m3u_attribute(std::string_view line, std::string_view name) {
+    std::string lowered, lowered_name;
+    ascii_lower_into(line, lowered);
+    ascii_lower_into(name, lowered_name);
+    auto v = find_attribute(line, lowered, lowered_name);
+    if (!v) return std::nullopt;
+    return std::string(*v);
+}
+
+Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t provider_id) {
+    std::string repaired;
+    std::string_view text = bytes;
+    if (!simdjson::validate_utf8(bytes.data(), bytes.size())) {
+        repaired = to_valid_utf8(bytes);
+        text = repaired;
+    }
+    if (text.find("#EXTINF") == std::string_view::npos)
+        return make_error("That doesn't look like an M3U playlist (no #EXTINF lines).");
+
+    M3uPlaylist playlist;
+    std::string_view header = text.substr(0, text.find('\n'));
+    if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
+    if (auto url = m3u_attribute(header, "url-tvg")) playlist.guide_url = std::move(url);
+    else if (auto x = m3u_attribute(header, "x-tvg-url")) playlist.guide_url = std::move(x);
+
+    // A large playlist is read in a few stretches at once: making its records and hashing their
+    // keys is most of an import's cost. The entries are counted first, so that each stretch
+    // fills its own part of the one list.
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), text.size() / kBytesPerThread), 1, 8);
+    const auto stretches = cut_at_entries(text, threads);
+    std::vector<std::size_t> counts(stretches.size());
+    on_threads(stretches.size(), [&](std::size_t k) {
+        std::size_t n = 0;  // counted here, not in the shared list the other threads write beside
+        for_each_entry(stretches[k], [&n](std::string_view, std::string_view) { ++n; });
+        counts[k] = n;
+    });
+    std::size_t total = 0;
+    for (const std::size_t n : counts) total += n;
+    playlist.channels.resize(total);
+    std::vector<PlaylistBuilder> parts;
+    parts.reserve(stretches.size());
+    for (std::size_t k = 0, at = 0; k < stretches.size(); at += counts[k++])
+        parts.emplace_back(provider_id, playlist.channels.data() + at);
+    on_threads(stretches.size(), [&](std::size_t k) {
+        for_each_entry(stretches[k], [&](std::string_view header, std::string_view address) { parts[k].add(header, address); });
+    });
+    playlist.categories = join_categories(parts);
+    if (playlist.categories.size() >= 2) sort_m3u_categories(playlist.categories);
+    return playlist;
 }
 
 Result<ImportResult> refresh_m3u_provider(Provider provider) {

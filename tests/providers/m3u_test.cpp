@@ -1,6 +1,10 @@
 // Playlist reading, its attribute and id rules, and the playlist provider import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+
 #include "providers/m3u.hpp"
 #include "sources_test_util.hpp"
 
@@ -105,6 +109,61 @@ TEST(ReadM3u, CaseVariantGroupsShareTheFirstCategory) {
     ASSERT_EQ(p.categories.size(), 1u);
     EXPECT_EQ(p.categories[0].name, "Sport");
     for (const auto& ch : p.channels) EXPECT_EQ(ch.category_id, p.categories[0].external_id) << ch.name;
+}
+
+// A playlist of several megabytes is read in stretches at once; each entry must come out as it
+// does on its own, and a group must keep the category of its first spelling in the whole text,
+// also when a later stretch meets another spelling first.
+TEST(ReadM3u, LargePlaylistReadsAsItsEntriesDo) {
+    std::string text = "#EXTM3U url-tvg=\"http://g\"\n";
+    std::vector<std::string> entries;
+    std::vector<std::string> groups;
+    const int n = 40'000;
+    for (int i = 0; i < n; ++i) {
+        std::string group = i == 0 ? "SPORTS" : i % 3 == 0 ? (i % 2 ? "Sports" : "sports")
+                          : i > n * 9 / 10 ? "Late " + std::to_string(i % 5) : "News " + std::to_string(i % 40);
+        if (i % 7 == 0) group[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(group[0])));
+        std::string e;
+        if (i % 11 == 0) e += "#EXTINF:-1,Replaced header\n";
+        e += (i % 13 == 0 ? "  #EXTINF:-1" : "#EXTINF:-1");
+        if (i % 2) e += " tvg-id=\"id" + std::to_string(i % 1000) + "\"";
+        e += " tvg-logo=\"http://logo/" + std::to_string(i) + ".png\" group-title=\"" + group + "\",";
+        e += i % 17 == 0 ? "Split\r name " : "Name ";
+        e += std::to_string(i) + (i % 5 == 0 ? "\r\n" : "\n");
+        if (i % 19 == 0) e += "#EXTVLCOPT:http-user-agent=x\n\n";
+        e += "http://stream/" + std::to_string(i) + ".ts" + (i % 5 == 0 ? "\r\n" : "\n");
+        text += e;
+        entries.push_back(std::move(e));
+        groups.push_back(std::move(group));
+    }
+    ASSERT_GT(text.size(), std::size_t{3} << 20);  // large enough to be shared out
+
+    const auto all = read_ok(text);
+    EXPECT_EQ(all.guide_url, "http://g");
+    ASSERT_EQ(all.channels.size(), static_cast<std::size_t>(n));
+    std::map<std::string, std::string> first_spelling;  // lowered group -> first spelling
+    for (const auto& g : groups) {
+        std::string key = g;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        first_spelling.try_emplace(key, g);
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto alone = read_ok("#EXTM3U\n" + entries[i]);
+        ASSERT_EQ(alone.channels.size(), 1u) << i;
+        Channel expected = alone.channels[0];
+        std::string key = groups[i];
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.category_id = short_hash_id(first_spelling.at(key));
+        ASSERT_EQ(all.channels[i], expected) << "entry " << i;
+    }
+    std::vector<std::string> names;
+    for (const auto& [key, spelling] : first_spelling) names.push_back(spelling);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(all.categories.size(), names.size());
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        EXPECT_EQ(all.categories[c].name, names[c]);
+        EXPECT_EQ(all.categories[c].external_id, short_hash_id(names[c]));
+    }
 }
 
 TEST(ReadM3u, HeaderAndMarkerRules) {
