@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -112,6 +113,15 @@ inline void parse_file_with_simdjson(::benchmark::State& state, const std::strin
         if (parser.parse(text).get(doc) != simdjson::SUCCESS) state.SkipWithError("parse failed");
         ::benchmark::DoNotOptimize(doc);
     }
+}
+
+// Finishes freeing what the paused part of an iteration took apart. glibc keeps small freed blocks
+// aside and merges them all at the next large allocation, which would charge the freeing of the
+// previous iteration's records to the next timed load (a start-up load follows no such freeing).
+// A large request merges them now; the memory stays with the heap, so nothing is faulted in anew.
+inline void settle_freed_blocks() {
+    void* volatile block = std::malloc(4096);
+    std::free(block);
 }
 
 // Resident memory of this process, in bytes: now, and at its peak since the last reset.

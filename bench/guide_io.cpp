@@ -138,6 +138,7 @@ void BM_LoadGuide(benchmark::State& state) {
         benchmark::DoNotOptimize(g);
         state.PauseTiming();  // taking the guide apart belongs to no load
         g = Guide{};
+        morvane::bench::settle_freed_blocks();
         state.ResumeTiming();
     }
     set_counters(state);

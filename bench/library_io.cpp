@@ -110,6 +110,7 @@ void BM_LoadLibrary(benchmark::State& state) {
         benchmark::DoNotOptimize(back);
         state.PauseTiming();  // taking the library apart belongs to no load
         back = Library{};
+        morvane::bench::settle_freed_blocks();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));

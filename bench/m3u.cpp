@@ -44,6 +44,7 @@ void BM_M3uImportFromFile(benchmark::State& state) {
         state.counters["channels"] = static_cast<double>(playlist->channels.size());
         state.PauseTiming();  // taking the records apart belongs to no import
         playlist = morvane::M3uPlaylist{};
+        morvane::bench::settle_freed_blocks();
         state.ResumeTiming();
     }
 }

@@ -1,6 +1,5 @@
 #include "model/json_read.hpp"
 
-#include <cstring>
 #include <utility>
 
 #include "common/ascii_text.hpp"
@@ -18,14 +17,6 @@ std::string_view token(JsonValue& v) {
     std::string_view t = v.raw_json_token();
     while (!t.empty() && is_ascii_space(t.back())) t.remove_suffix(1);
     return t;
-}
-
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
 }
 
 // RFC 8259 number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
@@ -101,42 +92,16 @@ bool skip_at(JsonValue& v, int depth) {
 
 bool skip_value(JsonValue& v) { return skip_at(v, 0); }
 
-bool read_text(JsonValue& v, std::string_view& out) {
-    // A string without a backslash is its own text, taken where it lies instead of copied out: the
-    // parser's first pass has already checked the whole document's UTF-8 and refused control
-    // characters inside strings. It is still consumed, so what follows it is checked as ever.
-    const std::string_view t = v.raw_json_token();
-    if (t.size() >= 2 && t[0] == '"') {
-        const auto* close = static_cast<const char*>(std::memchr(t.data() + 1, '"', t.size() - 1));
-        if (close != nullptr) {
-            const std::string_view text(t.data() + 1, static_cast<std::size_t>(close - t.data() - 1));
-            if (text.find('\\') == std::string_view::npos) {
-                simdjson::ondemand::raw_json_string raw;
-                if (v.get_raw_json_string().get(raw) != SUCCESS) return false;
-                out = text;
-                return true;
-            }
-        }
-    }
-    return v.get_string().get(out) == SUCCESS;
-}
+bool read_text(JsonValue& v, std::string_view& out) { return v.get_string().get(out) == SUCCESS; }
 
-// The lexical form is checked on the value's text (a digit-only text is a number token); the
-// parse then consumes it, so what follows is checked as ever.
-bool read_u64(JsonValue& v, std::uint64_t& out) {
-    std::string_view t = token(v);
-    // Digits only: no sign, fraction or exponent, no leading zero.
-    if (!all_digits(t) || (t.size() > 1 && t[0] == '0')) return false;
-    return v.get_uint64().get(out) == SUCCESS;
-}
+// The parser's integer forms are JSON's (digits only, no leading zero, no fraction or exponent,
+// within range); the files' own rule adds that a minus sign stands only before a negative value.
+bool read_u64(JsonValue& v, std::uint64_t& out) { return v.get_uint64().get(out) == SUCCESS; }
 
 bool read_i64(JsonValue& v, std::int64_t& out) {
-    std::string_view t = token(v);
-    std::string_view digits = t;
-    if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
-    if (!all_digits(digits) || (digits.size() > 1 && digits[0] == '0')) return false;
-    if (t[0] == '-' && digits == "0") return false;  // a minus sign only on a negative value
-    return v.get_int64().get(out) == SUCCESS;
+    const char first = *v.raw_json_token().data();
+    if (v.get_int64().get(out) != SUCCESS) return false;
+    return out != 0 || first != '-';
 }
 
 bool read_flag(JsonValue& v, bool& out) { return v.get_bool().get(out) == SUCCESS; }
