@@ -141,7 +141,9 @@ void for_each_entry(std::string_view text, OnEntry&& on_entry) {
 // of neighbouring stretches work side by side on other threads.
 class alignas(64) PlaylistBuilder {
 public:
-    PlaylistBuilder(std::uint64_t provider_id, Channel* out) : provider_id_(provider_id), out_(out) {}
+    PlaylistBuilder(std::uint64_t provider_id, Channel* out, std::size_t count) : provider_id_(provider_id), out_(out) {
+        category_of.reserve(count);
+    }
 
     void add(std::string_view header, std::string_view address) {
         scan::lower_ascii_into(header, lowered_);
@@ -163,22 +165,23 @@ public:
         key_ += address;
         ch.external_id.resize(kShortHashLength);
         short_hash_into(key_, ch.external_id.data());
-        ch.category_id = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
+        ch.category_id = categories[category_for(group_attr ? *group_attr : std::string_view("Uncategorized"))].external_id;
+        category_of.push_back(static_cast<std::uint32_t>(last_category_));
     }
 
     std::span<Channel> channels() const { return {out_, count_}; }
 
     std::vector<Category> categories;     // in the order their groups first came
     std::vector<std::string> group_keys;  // each category's group with A-Z lowered
+    std::vector<std::uint32_t> category_of;  // each channel's category, by its place in `categories`
 
 private:
     // Groups that differ only in ASCII letter case share the category that took the first in,
     // and every channel of them carries that category's id.
-    const std::string& category_for(std::string_view group) {
+    std::size_t category_for(std::string_view group) {
         scan::lower_ascii_into(group, group_key_);
         // Entries of one group usually come together.
-        if (last_category_ < categories.size() && group_key_ == group_keys[last_category_])
-            return categories[last_category_].external_id;
+        if (last_category_ < categories.size() && group_key_ == group_keys[last_category_]) return last_category_;
         auto [it, inserted] = category_by_key_.try_emplace(group_key_, categories.size());
         if (inserted) {
             Category c;
@@ -190,7 +193,7 @@ private:
             group_keys.push_back(group_key_);
         }
         last_category_ = it->second;
-        return categories[it->second].external_id;
+        return last_category_;
     }
 
     std::uint64_t provider_id_;
@@ -236,24 +239,33 @@ void on_threads(std::size_t n, Work&& work) {
 }
 
 // The stretches' categories as one list in text order: a group met again in a later stretch, in
-// any ASCII case, keeps the category (and spelling) of its first appearance.
+// any ASCII case, keeps the category (and spelling) of its first appearance, and the channels of
+// the later stretch are given its id, one thread a stretch.
 std::vector<Category> join_categories(std::vector<PlaylistBuilder>& parts) {
     std::vector<Category> all;
     std::unordered_map<std::string, std::size_t> category_by_key;
-    std::unordered_map<std::string, std::size_t> renamed;  // a stretch's id -> the first category
-    for (auto& part : parts) {
-        renamed.clear();
+    // Per stretch, for each of its categories: the category whose id its channels take instead, or
+    // kSame.
+    constexpr std::size_t kSame = static_cast<std::size_t>(-1);
+    std::vector<std::vector<std::size_t>> renamed(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        auto& part = parts[k];
+        renamed[k].assign(part.categories.size(), kSame);
         for (std::size_t c = 0; c < part.categories.size(); ++c) {
             auto [it, inserted] = category_by_key.try_emplace(part.group_keys[c], all.size());
             if (inserted) all.push_back(std::move(part.categories[c]));
             else if (all[it->second].external_id != part.categories[c].external_id)
-                renamed.emplace(part.categories[c].external_id, it->second);
-        }
-        if (renamed.empty()) continue;
-        for (Channel& ch : part.channels()) {
-            if (auto r = renamed.find(ch.category_id); r != renamed.end()) ch.category_id = all[r->second].external_id;
+                renamed[k][c] = it->second;
         }
     }
+    on_threads(parts.size(), [&](std::size_t k) {
+        const auto& to = renamed[k];
+        if (std::all_of(to.begin(), to.end(), [](std::size_t c) { return c == kSame; })) return;
+        const auto channels = parts[k].channels();
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            if (const std::size_t c = to[parts[k].category_of[i]]; c != kSame) channels[i].category_id = all[c].external_id;
+        }
+    });
     return all;
 }
 
@@ -308,7 +320,7 @@ Result<M3uPlaylist> read_m3u_playlist(std::string_view bytes, std::uint64_t prov
     std::vector<PlaylistBuilder> parts;
     parts.reserve(stretches.size());
     for (std::size_t k = 0, at = 0; k < stretches.size(); at += counts[k++])
-        parts.emplace_back(provider_id, playlist.channels.data() + at);
+        parts.emplace_back(provider_id, playlist.channels.data() + at, counts[k]);
     on_threads(stretches.size(), [&](std::size_t k) {
         for_each_entry(stretches[k], [&](std::string_view header, std::string_view address) { parts[k].add(header, address); });
     });
