@@ -92,20 +92,6 @@ bool skip_at(JsonValue& v, int depth) {
 
 bool skip_value(JsonValue& v) { return skip_at(v, 0); }
 
-bool read_text(JsonValue& v, std::string_view& out) { return v.get_string().get(out) == SUCCESS; }
-
-// The parser's integer forms are JSON's (digits only, no leading zero, no fraction or exponent,
-// within range); the files' own rule adds that a minus sign stands only before a negative value.
-bool read_u64(JsonValue& v, std::uint64_t& out) { return v.get_uint64().get(out) == SUCCESS; }
-
-bool read_i64(JsonValue& v, std::int64_t& out) {
-    const char first = *v.raw_json_token().data();
-    if (v.get_int64().get(out) != SUCCESS) return false;
-    return out != 0 || first != '-';
-}
-
-bool read_flag(JsonValue& v, bool& out) { return v.get_bool().get(out) == SUCCESS; }
-
 bool is_null_value(JsonValue& v) {
     json_type t;
     if (v.type().get(t) != SUCCESS || t != json_type::null) return false;

@@ -50,12 +50,21 @@ bool read_value(JsonValue& v, T& out) {
 // Consumes any well-formed value, checking it as a whole; nesting deeper than a fixed limit fails.
 bool skip_value(JsonValue& v);
 
-// A JSON string's unescaped text, valid until the next read from the same document.
-bool read_text(JsonValue& v, std::string_view& out);
+// A JSON string's unescaped text, valid until the next read from the same document. Inline, as
+// the scalar readers below: they run for every field of every record.
+inline bool read_text(JsonValue& v, std::string_view& out) { return v.get_string().get(out) == simdjson::SUCCESS; }
 
-bool read_u64(JsonValue& v, std::uint64_t& out);
-bool read_i64(JsonValue& v, std::int64_t& out);
-bool read_flag(JsonValue& v, bool& out);
+// The parser's integer forms are JSON's (digits only, no leading zero, no fraction or exponent,
+// within range); the files' own rule adds that a minus sign stands only before a negative value.
+inline bool read_u64(JsonValue& v, std::uint64_t& out) { return v.get_uint64().get(out) == simdjson::SUCCESS; }
+
+inline bool read_i64(JsonValue& v, std::int64_t& out) {
+    const char first = *v.raw_json_token().data();
+    if (v.get_int64().get(out) != simdjson::SUCCESS) return false;
+    return out != 0 || first != '-';
+}
+
+inline bool read_flag(JsonValue& v, bool& out) { return v.get_bool().get(out) == simdjson::SUCCESS; }
 bool is_null_value(JsonValue& v);  // consumes the null when it is one
 
 // An enumeration value by its names: a string, or an object with exactly that one key and null.
