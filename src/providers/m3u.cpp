@@ -165,8 +165,9 @@ public:
         key_ += address;
         ch.external_id.resize(kShortHashLength);
         short_hash_into(key_, ch.external_id.data());
-        ch.category_id = categories[category_for(group_attr ? *group_attr : std::string_view("Uncategorized"))].external_id;
-        category_of.push_back(static_cast<std::uint32_t>(last_category_));
+        const std::size_t category = category_for(group_attr ? *group_attr : std::string_view("Uncategorized"));
+        ch.category_id = categories[category].external_id;
+        category_of.push_back(static_cast<std::uint32_t>(category));
     }
 
     std::span<Channel> channels() const { return {out_, count_}; }
