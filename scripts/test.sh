@@ -43,7 +43,7 @@ echo "== fuzz: the readers of guides, playlists, server answers and data files, 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_xmltv fuzz_m3u fuzz_xtream_answer fuzz_data_file_readers
-fixtures="$PWD/../shared/fixtures/public"
+fixtures="$PWD/tests/fixtures/public"
 for t in xmltv:xmltv m3u:m3u xtream_answer:xtream data_file_readers:; do
   name=${t%%:*}; seeds=${t#*:}
   mkdir -p "build/fuzz/corpus-$name"
