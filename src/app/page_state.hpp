@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/guide.hpp"
@@ -112,6 +113,15 @@ struct DashboardCache {
     std::size_t channel_count = 0, favorite_count = 0;
     std::vector<Channel> favorite_channels;
     std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
+    // The Now on TV rows (positions in the list shown and their programmes), kept for the second
+    // and the zone they were found in; their texts are made when first drawn. Cleared with the lists.
+    struct OnNow {
+        const std::vector<Channel>* list = nullptr;
+        std::int64_t second = 0;
+        std::uint64_t zone = 0;
+        std::vector<std::pair<const Channel*, const Programme*>> rows;
+        std::vector<std::string> texts;
+    } on_now;
 };
 
 // Library channels per provider id, counted once per library change (the guide generation).

@@ -9,6 +9,7 @@
 #include "app/widgets.hpp"
 #include "model/local_time.hpp"
 #include "pages/record_id.hpp"
+#include "platform/local_zone.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
@@ -138,13 +139,21 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
     const std::int64_t now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())
                                  .time_since_epoch()
                                  .count();
-    const std::vector<NowOnTvRow> on_now =
-        now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide, now);
-    list_column("now_on_tv_column", "Now on TV", column_width, on_now.size(), [&](std::size_t i) {
-        const NowOnTvRow& row = on_now[i];
-        push_record_id(row.channel->id);
+    const std::vector<Channel>& shown = favorite_channels.empty() ? first_mapped : favorite_channels;
+    DashboardCache::OnNow& on_now = app.dashboard_cache.on_now;
+    const std::uint64_t zone = local_zone_stamp();
+    if (on_now.list != &shown || on_now.second != now || on_now.zone != zone) {
+        on_now = {&shown, now, zone, {}, {}};
+        for (const NowOnTvRow& row : now_on_tv_rows(shown, app.guide_index, app.guide, now))
+            on_now.rows.emplace_back(row.channel, row.programme);
+        on_now.texts.resize(on_now.rows.size());
+    }
+    list_column("now_on_tv_column", "Now on TV", column_width, on_now.rows.size(), [&](std::size_t i) {
+        const auto [channel, programme] = on_now.rows[i];
+        if (on_now.texts[i].empty()) on_now.texts[i] = now_on_tv_text(*channel, *programme);
+        push_record_id(channel->id);
         bool double_clicked = false;
-        if (list_row(now_on_tv_text(*row.channel, *row.programme), double_clicked)) channel_select = row.channel->id;
+        if (list_row(on_now.texts[i], double_clicked)) channel_select = channel->id;
         ImGui::PopID();
     });
 }
