@@ -1,6 +1,7 @@
 #pragma once
 // Reading a server's JSON answer: the whole body parsed once into a tree, and fields read as text
 // whatever their JSON kind, so a value sent as a number or as a string reads the same.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,34 @@ Result<JsonDocument> parse_json_answer(const AnswerBody& body);
 // called once before a second, whole reading that delivers the elements again).
 Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each);
+
+// A value as text, as json_field_text gives it.
+std::string json_value_text(simdjson::dom::element value);
+
+// The fields `keys` of an object, found in one pass over its members (the first of a repeated
+// key, as json_field_text finds it); a field that is missing, or a value that is not an object,
+// leaves its place empty.
+template <std::size_t N>
+struct JsonFields {
+    std::array<std::optional<simdjson::dom::element>, N> values;
+    JsonFields(simdjson::dom::element value, const std::array<std::string_view, N>& keys) {
+        simdjson::dom::object object;
+        if (value.get_object().get(object)) return;
+        std::size_t left = N;
+        for (const simdjson::dom::key_value_pair member : object) {
+            for (std::size_t k = 0; k < N; ++k) {
+                if (!values[k] && member.key == keys[k]) {
+                    values[k] = member.value;
+                    --left;
+                    break;
+                }
+            }
+            if (left == 0) break;
+        }
+    }
+    // As json_field_text gives the field.
+    std::string text(std::size_t k) const { return values[k] ? json_value_text(*values[k]) : std::string(); }
+};
 
 // The field `key` of an object as text: booleans "true"/"false", integers in decimal, floats in
 // their shortest round-trip form, strings as they are; null, arrays, objects, a missing key or a
