@@ -40,6 +40,15 @@ constexpr ImWchar kRanges[] = {
     0,
 };
 
+// The glyphs of the program's own texts: Latin, punctuation and currency.
+constexpr ImWchar kProgramTextRanges[] = {
+    0x0020, 0x024F,  // Latin
+    0x2000, 0x206F,  // punctuation
+    0x20A0, 0x20CF,  // currency
+    0xFFFD, 0xFFFD,  // replacement character
+    0,
+};
+
 // Characters above U+FFFF that the fonts get as custom glyphs, with their private-use stand-ins.
 struct WideGlyph {
     char32_t code;
@@ -262,6 +271,9 @@ void bake() {
         const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
         const float size = static_cast<float>(key.size_centi) / 100.0f;
         const float px = names.empty() ? std::round(size) : line_height_for(ft, set.fonts.find(names[0])->second, size);
+        const auto& narrow = set.program_text_families;
+        const ImWchar* ranges =
+            std::find(narrow.begin(), narrow.end(), key.family) != narrow.end() ? kProgramTextRanges : kRanges;
         ImFont* font = nullptr;
         bool added_any = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -273,7 +285,7 @@ void bake() {
             cfg.PixelSnapH = true;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", names[i].c_str(), static_cast<double>(px));
             ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size()), px, &cfg, kRanges);
+                                                   static_cast<int>(bytes.size()), px, &cfg, ranges);
             if (!f) continue;
             if (!added_any) font = f;
             added_any = true;

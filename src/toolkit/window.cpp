@@ -309,6 +309,9 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
             ImGui_ImplOpenGL3_CreateFontsTexture();
         }
         ImGui_ImplOpenGL3_NewFrame();
+        // The texture is in graphics memory now: the atlas's own copies of its pixels (one byte
+        // and four bytes a texel) are not read again until the next bake makes new ones.
+        io.Fonts->ClearTexData();
         device_ready = true;
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
