@@ -49,6 +49,17 @@ constexpr ImWchar kProgramTextRanges[] = {
     0,
 };
 
+// What every other family is baked over until a text needs more: those ranges and the symbols
+// of the program's own texts (→ ⏰ ■ ▶ ◀ ● ★ ☆ ✔ ✖ ⬇). The rest of kRanges stands in as
+// placeholders that draw nothing; the first frame that draws one has every family baked over all
+// of kRanges before the next, so a frame after it looks as it would with everything baked up
+// front, and a first frame without such text comes at a fraction of the cost.
+constexpr ImWchar kBaseRanges[] = {
+    0x0020, 0x024F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2192, 0x2192, 0x23F0, 0x23F0, 0x25A0, 0x25A0,
+    0x25B6, 0x25B6, 0x25C0, 0x25C0, 0x25CF, 0x25CF, 0x2605, 0x2606, 0x2714, 0x2714, 0x2716, 0x2716,
+    0x2B07, 0x2B07, 0xFFFD, 0xFFFD, 0,
+};
+
 // Characters above U+FFFF that the fonts get as custom glyphs, with their private-use stand-ins.
 struct WideGlyph {
     char32_t code;
@@ -81,6 +92,10 @@ struct FontState {
     std::set<BakeKey> wanted;
     std::map<BakeKey, ImFont*> baked;
     bool dirty = true;
+    bool wide = false;            // every family but the program's own is baked over all of kRanges
+    bool placeholders = false;    // the atlas has placeholder glyphs, drawn with placeholder_uv
+    ImVec2 placeholder_uv;
+    int scanned_frame = -1;       // the last frame whose drawing was looked through for them
 };
 
 FontState& state() {
@@ -267,13 +282,14 @@ void bake() {
     const FontSet& set = *s.set;
     FreeType ft;
     std::vector<PendingGlyph> glyphs;
+    std::vector<ImFont*> with_placeholders;
+    const auto& narrow = set.program_text_families;
     for (const BakeKey& key : s.wanted) {
         const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
         const float size = static_cast<float>(key.size_centi) / 100.0f;
         const float px = names.empty() ? std::round(size) : line_height_for(ft, set.fonts.find(names[0])->second, size);
-        const auto& narrow = set.program_text_families;
-        const ImWchar* ranges =
-            std::find(narrow.begin(), narrow.end(), key.family) != narrow.end() ? kProgramTextRanges : kRanges;
+        const bool program_text = std::find(narrow.begin(), narrow.end(), key.family) != narrow.end();
+        const ImWchar* ranges = program_text ? kProgramTextRanges : s.wide ? kRanges : kBaseRanges;
         ImFont* font = nullptr;
         bool added_any = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -296,9 +312,13 @@ void bake() {
             font = atlas.AddFontDefault(&cfg);
         } else {
             add_wide_glyphs(atlas, font, set, names, static_cast<int>(px), ft, glyphs);
+            if (!program_text && !s.wide) with_placeholders.push_back(font);
         }
         s.baked[key] = font;
     }
+    // Three texels, never written, so that the middle one samples as transparent.
+    const int placeholder_rect = with_placeholders.empty() ? -1 : atlas.AddCustomRectRegular(3, 3);
+    s.placeholders = false;
     if (!atlas.Build()) {
         // A file that holds no usable font: start again with ImGui's own font only.
         atlas.Clear();
@@ -310,6 +330,27 @@ void bake() {
             s.baked[key] = atlas.AddFontDefault(&cfg);
         }
         atlas.Build();
+        with_placeholders.clear();
+    }
+    if (!with_placeholders.empty()) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(placeholder_rect);
+        if (r->IsPacked()) {
+            const ImVec2 uv((static_cast<float>(r->X) + 1.5f) * atlas.TexUvScale.x,
+                            (static_cast<float>(r->Y) + 1.5f) * atlas.TexUvScale.y);
+            for (ImFont* font : with_placeholders) {
+                for (const ImWchar* range = kRanges; range[0]; range += 2) {
+                    for (unsigned c = range[0]; c <= range[1]; ++c) {
+                        const auto code = static_cast<ImWchar>(c);
+                        if (font->FindGlyphNoFallback(code)) continue;
+                        font->AddGlyph(nullptr, code, 0.0f, 0.0f, 1.0f, 1.0f, uv.x, uv.y, uv.x, uv.y,
+                                       font->FallbackAdvanceX);
+                    }
+                }
+                font->BuildLookupTable();
+            }
+            s.placeholder_uv = uv;
+            s.placeholders = true;
+        }
     }
     unsigned char* alpha = nullptr;
     int tex_w = 0, tex_h = 0;
@@ -437,6 +478,31 @@ std::string drawable_text(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// A frame drew a placeholder: everything is baked before the next.
+void look_for_placeholders_drawn() {
+    FontState& s = state();
+    if (!s.placeholders || s.wide || ImGui::GetCurrentContext() == nullptr) return;
+    const int frame = ImGui::GetFrameCount();
+    if (frame == s.scanned_frame) return;
+    s.scanned_frame = frame;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return;
+    const ImVec2 uv = s.placeholder_uv;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        for (const ImDrawVert& v : data->CmdLists[n]->VtxBuffer) {
+            if (v.uv.x == uv.x && v.uv.y == uv.y) {
+                s.wide = true;
+                s.dirty = true;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 namespace detail {
 
 void fonts_attach_context() {
@@ -445,11 +511,18 @@ void fonts_attach_context() {
     s.wanted.clear();
     s.baked.clear();
     s.dirty = true;
+    s.wide = false;
+    s.placeholders = false;
+    s.scanned_frame = -1;
 }
 
-bool fonts_pending() { return state().dirty; }
+bool fonts_pending() {
+    look_for_placeholders_drawn();
+    return state().dirty;
+}
 
 bool fonts_prepare_frame() {
+    look_for_placeholders_drawn();
     FontState& s = state();
     if (!s.set) set_fonts(default_font_set());
     const BakeKey def{std::string(kProportional), size_key(s.set->default_size)};
