@@ -295,13 +295,18 @@ void bake() {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::vector<unsigned char>& bytes = set.fonts.find(names[i])->second;
             ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;
+            // ImGui copies the whole file for every size and source it does not own (some 85 MB
+            // for the pages' sizes): it is told it owns them, so that it keeps our bytes (the
+            // font set stays alive with the atlas), and told otherwise at once so that it never
+            // frees them.
+            cfg.FontDataOwnedByAtlas = true;
             cfg.MergeMode = added_any;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = true;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", names[i].c_str(), static_cast<double>(px));
             ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                                    static_cast<int>(bytes.size()), px, &cfg, ranges);
+            if (!atlas.ConfigData.empty()) atlas.ConfigData.back().FontDataOwnedByAtlas = false;
             if (!f) continue;
             if (!added_any) font = f;
             added_any = true;
