@@ -80,12 +80,11 @@ void set_up_fonts_and_theme() {
         bold.insert(bold.begin(), "sans_bold");
     }
     fonts.family("bold") = std::move(bold);
-    fonts.program_text_families = {"bold"};  // page titles, section headings and the cards' counts
     // Every size the pages draw at, baked before the first frame so none is drawn at a neighbour.
     for (float size : {11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 20.0f, 21.0f, 26.0f, 30.0f}) {
         fonts.preload.emplace_back(std::string(toolkit::kProportional), size);
     }
-    for (float size : {13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 20.0f, 21.0f, 26.0f, 30.0f}) {
+    for (float size : {21.0f, 26.0f, 30.0f}) {
         fonts.preload.emplace_back("bold", size);
     }
     toolkit::set_fonts(std::move(fonts));

@@ -40,17 +40,8 @@ constexpr ImWchar kRanges[] = {
     0,
 };
 
-// The glyphs of the program's own texts: Latin, punctuation and currency.
-constexpr ImWchar kProgramTextRanges[] = {
-    0x0020, 0x024F,  // Latin
-    0x2000, 0x206F,  // punctuation
-    0x20A0, 0x20CF,  // currency
-    0xFFFD, 0xFFFD,  // replacement character
-    0,
-};
-
-// What every other family is baked over until a text needs more: those ranges and the symbols
-// of the program's own texts (→ ⏰ ■ ▶ ◀ ● ★ ☆ ✔ ✖ ⬇). The rest of kRanges stands in as
+// What every family is baked over until a text needs more: Latin, punctuation, currency and the
+// symbols of the program's own texts (→ ⏰ ■ ▶ ◀ ● ★ ☆ ✔ ✖ ⬇). The rest of kRanges stands in as
 // placeholders that draw nothing; the first frame that draws one has every family baked over all
 // of kRanges before the next, so a frame after it looks as it would with everything baked up
 // front, and a first frame without such text comes at a fraction of the cost.
@@ -92,7 +83,7 @@ struct FontState {
     std::set<BakeKey> wanted;
     std::map<BakeKey, ImFont*> baked;
     bool dirty = true;
-    bool wide = false;            // every family but the program's own is baked over all of kRanges
+    bool wide = false;            // every family is baked over all of kRanges
     bool placeholders = false;    // the atlas has placeholder glyphs, drawn with placeholder_uv
     ImVec2 placeholder_uv;
     int scanned_frame = -1;       // the last frame whose drawing was looked through for them
@@ -283,13 +274,11 @@ void bake() {
     FreeType ft;
     std::vector<PendingGlyph> glyphs;
     std::vector<ImFont*> with_placeholders;
-    const auto& narrow = set.program_text_families;
     for (const BakeKey& key : s.wanted) {
         const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
         const float size = static_cast<float>(key.size_centi) / 100.0f;
         const float px = names.empty() ? std::round(size) : line_height_for(ft, set.fonts.find(names[0])->second, size);
-        const bool program_text = std::find(narrow.begin(), narrow.end(), key.family) != narrow.end();
-        const ImWchar* ranges = program_text ? kProgramTextRanges : s.wide ? kRanges : kBaseRanges;
+        const ImWchar* ranges = s.wide ? kRanges : kBaseRanges;
         ImFont* font = nullptr;
         bool added_any = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -317,7 +306,7 @@ void bake() {
             font = atlas.AddFontDefault(&cfg);
         } else {
             add_wide_glyphs(atlas, font, set, names, static_cast<int>(px), ft, glyphs);
-            if (!program_text && !s.wide) with_placeholders.push_back(font);
+            if (!s.wide) with_placeholders.push_back(font);
         }
         s.baked[key] = font;
     }

@@ -25,9 +25,6 @@ struct FontSet {
     float default_size = 13.0f;
     // (family, size) pairs baked up front so the first frame already has them.
     std::vector<std::pair<std::string, float>> preload;
-    // Families that draw only the program's own texts, never a user's (headings, titles, counts):
-    // they are baked over Latin, punctuation and currency alone, a fraction of the glyphs.
-    std::vector<std::string> program_text_families;
 
     void add_font(std::string name, std::vector<unsigned char> bytes);
     // The family's list, created empty when missing.
