@@ -356,8 +356,7 @@ void bake() {
             std::memcpy(alpha + static_cast<std::size_t>(r->Y + y) * tex_w + r->X,
                         &g.pixels[static_cast<std::size_t>(y) * g.width], static_cast<std::size_t>(g.width));
     }
-    unsigned char* rgba = nullptr;
-    atlas.GetTexDataAsRGBA32(&rgba, &tex_w, &tex_h);
+    // The four-byte form, when a renderer asks for it, is made from these bytes, custom glyphs and all.
     io.FontDefault = s.baked[BakeKey{std::string(kProportional), size_key(set.default_size)}];
     s.built = s.set;
     s.dirty = false;
