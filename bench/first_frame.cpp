@@ -2,8 +2,8 @@
 // buffer swap, and the peak resident memory of that much, next to a bare GLFW + OpenGL 3 + ImGui
 // program with the same two fonts at one size, started in turn in the same run. On an empty data
 // folder (a fresh one per start) and on a large one (50,000 channels, 100,000 films, 10,000 series,
-// 300,000 programmes), whose reference is the bare program plus this process loading the same four
-// files. Both programs run unchanged: a probe loaded with LD_PRELOAD ends each at its first swap.
+// 300,000 programmes), whose reference is the bare program plus a fresh process loading the same
+// four files. Both programs run unchanged: a probe loaded with LD_PRELOAD ends each at its first swap.
 // Needs an X display (DISPLAY). MORVANE_FIRST_FRAME_OTHER=path adds the same starts of another
 // build of the program (an older one, say), interleaved with these.
 #include <benchmark/benchmark.h>
@@ -204,23 +204,42 @@ const fs::path& large_folder() {
     return folder;
 }
 
-// What start-up reads from the large folder, read here: the four files, one parser, as the
-// program reads them.
-double load_four_files() {
-    setenv("MORVANE_DATA_DIR", large_folder().c_str(), 1);
+// What start-up reads from the large folder: the four files, one parser, as the program reads
+// them. In a process of its own that does nothing else, as start-up does it: a fresh heap, whose
+// every page is faulted in, not one warm from earlier loads. Gives nanoseconds.
+std::int64_t load_four_files_here() {
     const std::int64_t begin = monotonic_ns();
-    {
-        simdjson::ondemand::parser parser;
-        Library library = load_library(parser);
-        Guide guide = load_guide(parser);
-        Settings settings = load_settings(parser);
-        TimerList timers = load_timers(parser);
-        benchmark::DoNotOptimize(library);
-        benchmark::DoNotOptimize(guide);
-        benchmark::DoNotOptimize(settings);
-        benchmark::DoNotOptimize(timers);
+    simdjson::ondemand::parser parser;
+    Library library = load_library(parser);
+    Guide guide = load_guide(parser);
+    Settings settings = load_settings(parser);
+    TimerList timers = load_timers(parser);
+    benchmark::DoNotOptimize(library);
+    benchmark::DoNotOptimize(guide);
+    benchmark::DoNotOptimize(settings);
+    benchmark::DoNotOptimize(timers);
+    return monotonic_ns() - begin;
+}
+
+std::string g_self;  // this program, started again to load the files
+
+double load_four_files() {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const std::string data = large_folder().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        execl(g_self.c_str(), g_self.c_str(), "--load-four-files", data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
-    return static_cast<double>(monotonic_ns() - begin) / 1e9;
+    close(fds[1]);
+    std::int64_t ns = 0;
+    if (read(fds[0], &ns, sizeof ns) != static_cast<ssize_t>(sizeof ns)) ns = 0;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return static_cast<double>(ns) / 1e9;
 }
 
 void BM_FirstFrameEmpty(benchmark::State& state) { run_starts(state, MORVANE_PROGRAM, nullptr); }
@@ -238,6 +257,12 @@ void add(const char* name, void (*body)(benchmark::State&)) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--load-four-files") {
+        setenv("MORVANE_DATA_DIR", argv[2], 1);
+        const std::int64_t ns = load_four_files_here();
+        return write(1, &ns, sizeof ns) == static_cast<ssize_t>(sizeof ns) ? 0 : 1;
+    }
+    g_self = fs::canonical("/proc/self/exe").string();
     if (!getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_first_frame needs an X display (DISPLAY)\n");
         return 1;
