@@ -1,5 +1,7 @@
 #include "app/frame.hpp"
 
+#include <future>
+
 #include <algorithm>
 #include <filesystem>
 #include "app/text_fill.hpp"
@@ -101,10 +103,25 @@ void set_up_fonts_and_theme() {
     toolkit::set_theme(theme);
 }
 
+namespace {
+
+std::future<DataFiles>& started_reading() {
+    static std::future<DataFiles> files;
+    return files;
+}
+
+}  // namespace
+
+void start_reading_data_files() { started_reading() = std::async(std::launch::async, load_data_files); }
+
 App app_new(const toolkit::RepaintHandle& ctx, std::optional<std::string> screenshot_path) {
+    // The data files are read while the window opens and the fonts are baked.
+    std::future<DataFiles> files = std::move(started_reading());
+    if (!files.valid()) files = std::async(std::launch::async, load_data_files);
     set_up_fonts_and_theme();
+    toolkit::bake_fonts();
     const bool screenshot_run = screenshot_path.has_value();
-    App app = load_app_state([ctx] { ctx.request_repaint(); }, std::move(screenshot_path));
+    App app = load_app_state([ctx] { ctx.request_repaint(); }, std::move(screenshot_path), files.get());
     if (!screenshot_run) {
         try {
             start_scheduler(app.shared, app.repaint);

@@ -83,6 +83,7 @@ struct FontState {
     std::set<BakeKey> wanted;
     std::map<BakeKey, ImFont*> baked;
     bool dirty = true;
+    bool rebuilt = false;         // baked since fonts_prepare_frame last said so
     bool wide = false;            // every family is baked over all of kRanges
     bool placeholders = false;    // the atlas has placeholder glyphs, drawn with placeholder_uv
     ImVec2 placeholder_uv;
@@ -360,6 +361,7 @@ void bake() {
     io.FontDefault = s.baked[BakeKey{std::string(kProportional), size_key(set.default_size)}];
     s.built = s.set;
     s.dirty = false;
+    s.rebuilt = true;
 }
 
 }  // namespace
@@ -504,6 +506,7 @@ void fonts_attach_context() {
     s.wanted.clear();
     s.baked.clear();
     s.dirty = true;
+    s.rebuilt = false;
     s.wide = false;
     s.placeholders = false;
     s.scanned_frame = -1;
@@ -516,15 +519,29 @@ bool fonts_pending() {
 
 bool fonts_prepare_frame() {
     look_for_placeholders_drawn();
+    want_what_every_frame_needs();
+    FontState& s = state();
+    if (s.dirty) bake();
+    return std::exchange(s.rebuilt, false);
+}
+
+}  // namespace detail
+
+void bake_fonts() {
+    if (ImGui::GetCurrentContext() == nullptr) return;
+    detail::want_what_every_frame_needs();
+    if (state().dirty) bake();
+}
+
+namespace detail {
+
+void want_what_every_frame_needs() {
     FontState& s = state();
     if (!s.set) set_fonts(default_font_set());
     const BakeKey def{std::string(kProportional), size_key(s.set->default_size)};
     if (s.wanted.insert(def).second) s.dirty = true;
     for (const auto& [fam, size] : s.set->preload)
         if (s.wanted.insert(BakeKey{fam, size_key(size)}).second) s.dirty = true;
-    if (!s.dirty) return false;
-    bake();
-    return true;
 }
 
 }  // namespace detail
