@@ -55,14 +55,15 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
 // an error, so an import never replaces good records by an empty list; an answer of another
 // shape reads as no records.
 template <typename Make>
-auto fetch_list(const Provider& provider, std::string_view action, Make make)
+auto fetch_list(const Provider& provider, std::string_view action, simdjson::dom::parser& parser, Make make)
     -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
     using Record = decltype(make(simdjson::dom::element{}));
     auto body = xtream_fetch(provider, action, "");
     if (!body) return make_error(body.error());
     std::vector<Record> records;
     auto read = for_each_answer_element(
-        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); });
+        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); }, parser,
+        [&](std::size_t count) { records.reserve(count); });
     if (!read) return make_error(read.error());
     return records;
 }
@@ -175,7 +176,8 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
 
 Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
                                                       ContentKind content) {
-    return fetch_list(provider, action,
+    simdjson::dom::parser parser;
+    return fetch_list(provider, action, parser,
                       [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
@@ -199,14 +201,16 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
     }
 
     const StreamSource live{account, stream_url_prefix(account, "live")};
-    auto channels = fetch_list(provider, "get_live_streams",
+    // One parser for the lists: each would otherwise fault in fresh memory for its tree.
+    simdjson::dom::parser parser;
+    auto channels = fetch_list(provider, "get_live_streams", parser,
                                [&](simdjson::dom::element e) { return channel_from(e, live); });
     if (!channels) return make_error(channels.error());
     const StreamSource films{account, stream_url_prefix(account, "movie")};
-    auto movies = fetch_list(provider, "get_vod_streams",
+    auto movies = fetch_list(provider, "get_vod_streams", parser,
                              [&](simdjson::dom::element e) { return movie_from(e, films); });
     if (!movies) return make_error(movies.error());
-    auto series = fetch_list(provider, "get_series",
+    auto series = fetch_list(provider, "get_series", parser,
                              [&](simdjson::dom::element e) { return series_from(e, provider.id); });
     if (!series) return make_error(series.error());
     result.channels = std::move(*channels);

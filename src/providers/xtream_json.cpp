@@ -18,6 +18,9 @@ namespace {
 // The tree parser reports what went wrong but not where, so on failure the same text is walked
 // again with the on-demand parser, which stops at the token it could not read.
 constexpr int kMaxDepth = 1024;  // the tree parser's own limit
+// Answers up to this size are parsed into one tree; larger ones a run of elements at a time, so
+// that a huge answer costs about its own size and not that of its tree too.
+constexpr std::size_t kWholeTreeBytes = std::size_t{64} << 20;
 
 // `token` is left at the start of the string, number or atom that could not be read: the
 // parser's own place after a bad string is the token that follows it.
@@ -284,6 +287,13 @@ Result<JsonDocument> parse_json_answer(const AnswerBody& body) {
 
 Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each) {
+    simdjson::dom::parser parser;
+    return for_each_answer_element(body, restart, each, parser, [](std::size_t) {});
+}
+
+Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+                                     const std::function<void(simdjson::dom::element)>& each,
+                                     simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect) {
     const std::string_view t = body.view();
     // Whatever the element-wise reading cannot take is read whole, with the tree parser's rules
     // and its error texts.
@@ -296,8 +306,22 @@ Result<bool> for_each_answer_element(const AnswerBody& body, const std::function
         for (simdjson::dom::element element : array) each(element);
         return true;
     };
-    // No check of the whole text first: the runs' parsing checks their UTF-8, and any bytes it
-    // does not see (a broken element, text after the array) send the reading to whole().
+    // No check of the whole text first: the parsing below checks its UTF-8, and any bytes it does
+    // not see (a broken element, text after the array) send the reading to whole().
+    if (t.size() <= kWholeTreeBytes && body.size() > 0) {
+        // An answer of ordinary size is parsed where it lies in one pass, into the parser's
+        // memory kept from answer to answer.
+        if (parser.capacity() < t.size() || parser.max_depth() != kMaxDepth) {
+            if (parser.allocate(t.size(), kMaxDepth) != simdjson::SUCCESS) return whole();
+        }
+        simdjson::dom::element root;
+        if (parser.parse(t.data(), t.size(), false).get(root)) return whole();
+        simdjson::dom::array array;
+        if (root.get_array().get(array)) return false;
+        expect(array.size());
+        for (simdjson::dom::element element : array) each(element);
+        return true;
+    }
     std::size_t i = skip_json_space(t, 0);
     if (i >= t.size() || t[i] != '[') return whole();
     i = skip_json_space(t, i + 1);
@@ -305,9 +329,7 @@ Result<bool> for_each_answer_element(const AnswerBody& body, const std::function
     // A run of elements at a time, each run parsed as an array of its own: no deeper than the whole
     // reading allows, and never a tree of more than about one run.
     constexpr std::size_t kRunBytes = std::size_t{1} << 20;
-    // Kept from answer to answer: each list would otherwise fault in fresh memory for both.
-    thread_local simdjson::dom::parser parser;
-    thread_local std::vector<char> run;
+    std::vector<char> run;
     for (;;) {
         const std::size_t first = i;
         std::size_t end = 0;
