@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "toolkit/fonts.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -97,7 +98,7 @@ void framed_panel(const char* id, const std::function<void()>& body, float heigh
 
 void grey_text(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(170, 170, 170));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    toolkit::bounded_text(text);
     ImGui::PopStyleColor();
 }
 

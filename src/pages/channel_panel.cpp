@@ -18,6 +18,7 @@
 #include "pages/settings.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -46,7 +47,7 @@ bool panel_button(std::string_view text) { return action_button(text, kButtonWid
 
 void strong_label(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    toolkit::bounded_text(text, toolkit::kTitleLines);
     ImGui::PopStyleColor();
 }
 
@@ -90,7 +91,7 @@ void channel_panel(App& app) {
     // A copy: the favourite button saves the library, which may move its records.
     const Channel channel = *found;
     ImGui::PushTextWrapPos(0.0f);
-    styled_label({channel.name, kWhite, 20.0f});
+    styled_label({channel.name, kWhite, 20.0f, toolkit::kTitleLines});
     grey_text(channel_category_name(app.library.categories, channel));
     vertical_space(8.0f);
     const std::int64_t now =

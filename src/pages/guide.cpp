@@ -12,6 +12,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -28,8 +29,10 @@ std::int64_t unix_now() {
 
 bool representable(std::int64_t unix_seconds) { return local_fields_of_unix(unix_seconds).has_value(); }
 
-void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, const std::string& text) {
-    draw->AddText(font, font->FontSize, at, colour, text.data(), text.data() + text.size());
+// On one line, as far as the clip in force lets it show.
+void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, std::string_view text) {
+    const std::string line = toolkit::one_line_text(text, draw->GetClipRectMax().x - at.x, font, font->FontSize);
+    draw->AddText(font, font->FontSize, at, colour, line.data(), line.data() + line.size());
 }
 
 // Clipped to a rectangle, on top of the clip already in force.
@@ -230,7 +233,7 @@ void description_tooltip(const Programme& programme) {
     if (programme.description.empty()) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    ImGui::TextUnformatted(programme.description.c_str());
+    toolkit::bounded_text(programme.description);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

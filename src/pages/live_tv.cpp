@@ -17,6 +17,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -70,7 +71,7 @@ void channel_row(const RowLook& look, const Channel& channel, bool recording, co
         row.next(toolkit::CentredRow::text_height());
         ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
         text.assign("Now: ").append(on_now->title);
-        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        toolkit::one_line_label(text);
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }

@@ -13,6 +13,7 @@
 #include "pages/settings.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -126,9 +127,9 @@ void movie_download_button(bool enabled, const Movie& movie, std::optional<Downl
 void details_heading(const std::string& title, const std::string& year, const std::string& genre,
                      const std::string& rating, const std::string& plot) {
     ImGui::PushTextWrapPos(0.0f);
-    styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
+    styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f, toolkit::kTitleLines});
     grey_text(info_line(year, genre, rating));
-    ImGui::TextUnformatted(plot.c_str());
+    toolkit::bounded_text(plot);
     ImGui::PopTextWrapPos();
 }
 

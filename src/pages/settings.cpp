@@ -179,7 +179,7 @@ StyledLabel ffmpeg_status_label() {
 void styled_label(const StyledLabel& label) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, label.size));
     ImGui::PushStyleColor(ImGuiCol_Text, label.colour);
-    ImGui::TextUnformatted(label.text.c_str());
+    toolkit::bounded_text(label.text, label.max_lines);
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

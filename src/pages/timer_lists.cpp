@@ -70,7 +70,9 @@ void timer_name_cell(const Timer& timer) {
 
 float wrapped_height(const std::string& text, float size, float width) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, size));
-    const float height = ImGui::CalcTextSize(text.c_str(), nullptr, false, width).y;
+    // What the label draws of it (styled_label's cut).
+    const std::string shown = toolkit::lines_that_fit(text, width, width, toolkit::kDefaultTextLines);
+    const float height = ImGui::CalcTextSize(shown.c_str(), nullptr, false, width).y;
     ImGui::PopFont();
     return height;
 }

@@ -19,6 +19,7 @@
 #include "toolkit/date_picker.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -80,8 +81,9 @@ void channel_picker(App& app) {
                     if (ImGui::Selectable("##pick", form.channel == channel.id, 0, ImVec2(0.0f, line))) {
                         form.channel = channel.id;
                     }
-                    ImGui::GetWindowDrawList()->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), channel.name.data(),
-                                                        channel.name.data() + channel.name.size());
+                    ImDrawList* draw = ImGui::GetWindowDrawList();
+                    const std::string name = toolkit::one_line_text(channel.name, draw->GetClipRectMax().x - row.x);
+                    draw->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), name.data(), name.data() + name.size());
                     ImGui::PopID();
                 }
             }
