@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 namespace morvane::toolkit {
 namespace {
@@ -42,9 +43,8 @@ const char* char_start(const char* begin, const char* at) {
     return at;
 }
 
-// The first `count` characters of the text, and no NUL.
+// The first `count` characters of the text.
 std::string_view budget_prefix(std::string_view text, std::size_t count) {
-    text = text.substr(0, text.find('\0'));
     if (text.size() <= count) return text;
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -143,39 +143,43 @@ std::string wrapped_lines(std::string_view text, bool budget_cut, float wrap_wid
     return out;
 }
 
-// Each line cut after its first character past the visible width, at most max_lines of them.
-std::string unwrapped_lines(std::string_view text, bool budget_cut, float visible_width, int max_lines,
-                            const Measure& m) {
+// Each line cut after its first character past the visible width, at most max_lines of them and
+// kMaxDrawnCharacters in all; what a line holds beyond the width is skipped, never measured.
+std::string unwrapped_lines(std::string_view text, float visible_width, int max_lines, const Measure& m) {
     const char* end = text.data() + text.size();
     const char* p = text.data();
     std::string out;
-    std::size_t line_start = 0;
-    bool cut = budget_cut;
+    std::size_t line_start = 0, kept = 0;
+    bool cut = false;
     int lines = 1;
     float x = 0.0f;
-    bool line_full = false;
     while (p < end) {
+        if (x > visible_width) {  // the rest of this line is out of sight
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!p) break;
+        }
         unsigned int c = 0;
         const char* at = p;
         p += next_char(p, end, c);
         if (c == '\n') {
             if (lines >= max_lines) {
-                cut = cut || p < end;
+                cut = p < end;
                 break;
             }
             ++lines;
             out.push_back('\n');
             line_start = out.size();
             x = 0.0f;
-            line_full = false;
             continue;
         }
-        if (line_full) continue;  // the line goes on out of sight
+        if (++kept > kMaxDrawnCharacters) {
+            cut = true;
+            break;
+        }
         out.append(at, p);
         if (c != '\r') x += m.advance(c);
-        line_full = x > visible_width;
     }
-    if (cut && !line_full) end_with_ellipsis(out, line_start, 0.0f, m);
+    if (cut && x <= visible_width) end_with_ellipsis(out, line_start, 0.0f, m);
     return out;
 }
 
@@ -217,14 +221,12 @@ std::string lines_that_fit(std::string_view text, float wrap_width, float visibl
                            const ImFont* font, float size) {
     const Measure m(font, size);
     max_lines = std::max(max_lines, 1);
+    text = text.substr(0, text.find('\0'));
+    if (wrap_width <= 0.0f) return unwrapped_lines(text, visible_width, max_lines, m);
     const std::string_view kept = budget_prefix(text, kMaxDrawnCharacters);
-    const bool budget_cut = kept.size() < text.size() && text[kept.size()] != '\0';
-    if (!budget_cut && kept.size() < static_cast<std::size_t>(max_lines) &&
-        (wrap_width > 0.0f || m.width(kept.data(), kept.data() + kept.size()) <= visible_width)) {
-        return std::string(kept);  // too short to need any cut
-    }
-    return wrap_width > 0.0f ? wrapped_lines(kept, budget_cut, wrap_width, max_lines, m)
-                             : unwrapped_lines(kept, budget_cut, visible_width, max_lines, m);
+    const bool budget_cut = kept.size() < text.size();
+    if (!budget_cut && kept.size() < static_cast<std::size_t>(max_lines)) return std::string(kept);  // too short to cut
+    return wrapped_lines(kept, budget_cut, wrap_width, max_lines, m);
 }
 
 std::string bounded_text_cut(std::string_view text, int max_lines) {

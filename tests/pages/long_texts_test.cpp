@@ -149,6 +149,52 @@ TEST_P(LongTexts, EveryPageDrawsThemWithoutOverflowingItsDrawList) {
     EXPECT_EQ(descriptions, 2u) << "in the panel and in the tooltip";
 }
 
+// Names with line breaks and tabs, as some Xtream servers send them: every list draws each row on
+// one line, the breaks shown as spaces, and the stored names keep them.
+class RowNames : public test::FixturePages {};
+
+TEST_F(RowNames, ListRowsDrawNamesWithLineBreaksOnOneLine) {
+    App a = fixture_app();
+    const char* const endings[][2] = {{"\nnewline", " newline"}, {"\r\nreturn", " return"}, {"\ttab", " tab"}};
+    const auto rename = [&](auto& records, auto name_of, const std::string& kind) {
+        for (std::size_t i = 0; i < 3; ++i) name_of(records.at(i)) = "Zq " + kind + endings[i][0];
+    };
+    rename(a.library.channels, [](Channel& c) -> std::string& { return c.name; }, "channel");
+    rename(a.library.movies, [](Movie& m) -> std::string& { return m.title; }, "movie");
+    rename(a.library.series, [](Series& s) -> std::string& { return s.title; }, "series");
+    for (std::size_t i = 0; i < 3; ++i) {
+        toggle_favorite(a.library, favorite_of(a.library.channels[i]));
+        toggle_favorite(a.library, favorite_of(a.library.movies[i]));
+    }
+    ASSERT_TRUE(save_app_library(a)) << a.status;
+    a.live_search = a.movie_search = a.series_search = a.search_text = "zq";
+    start(std::move(a));
+    const struct {
+        Page page;
+        std::vector<std::string> kinds;
+    } pages[] = {
+        {Page::LiveTv, {"channel"}},          {Page::Movies, {"movie"}},
+        {Page::Series, {"series"}},           {Page::Search, {"channel", "movie", "series"}},
+        {Page::Favorites, {"channel", "movie"}},
+    };
+    for (const auto& p : pages) {
+        app().page = p.page;
+        window.run_frames(3);
+        for (const std::string& kind : p.kinds) {
+            for (const auto& ending : endings) {
+                const std::string shown = "Zq " + kind + ending[1];
+                const auto row = window.find(shown);
+                ASSERT_TRUE(row) << page_title_text(p.page) << ": " << shown << ": " << all_texts();
+                EXPECT_LT(row->max_y - row->min_y, 20.0f) << shown << " takes one line";
+                EXPECT_FALSE(shows(ending[1] + 1)) << "nothing spilled onto a line of its own";
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (const Channel& c : app().library.channels) kept += c.name == "Zq channel\r\nreturn";
+    EXPECT_EQ(kept, 1u) << "the stored name is unchanged";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, LongTexts, ::testing::Values(std::size_t{20'000}, std::size_t{1'000'000}),
                          [](const auto& info) { return std::to_string(info.param) + "_bytes"; });
 
