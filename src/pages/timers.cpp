@@ -98,7 +98,7 @@ void chosen_channel_line(const App& app) {
     const TimerForm& form = app.timer_form;
     const Channel* channel = form.channel ? channel_by_id(app.library, app.names, *form.channel) : nullptr;
     if (channel) {
-        label(fill("✔ {}", channel->name), kGreen, 15.0f);
+        label(fill("✔ {}", channel->name), kGreen, 15.0f, toolkit::kTitleLines);
     } else {
         grey_label("No channel chosen yet");
     }
