@@ -2,7 +2,8 @@
 // (a hostile guide), next to the same frame with 300,000 programmes back to back on that row; 20
 // channels in all, the others with an ordinary day. Besides the steady frame: the first frames (the
 // row's caches built), and the peak memory those add and the process's peak. The guides are
-// generated here, in memory.
+// generated here, in memory. And the now/next look-up of that row beside the same on the
+// back-to-back row.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -128,12 +129,27 @@ BENCHMARK(BM_GuideFrameOverlapping)->Unit(benchmark::kMillisecond);
 void BM_GuideFrameBackToBack(benchmark::State& state) { run_guide_frames(state, false); }
 BENCHMARK(BM_GuideFrameBackToBack)->Unit(benchmark::kMillisecond);
 
+// What is on now on that row, as the Live TV list, the channel panel and the Dashboard ask it every
+// frame.
+void run_now_next(benchmark::State& state, bool overlapping) {
+    const App app = guide_app(overlapping);
+    const std::int64_t now = unix_now();
+    for (auto _ : state) benchmark::DoNotOptimize(now_next_ref(app.guide_index, app.guide, 1, now).now);
+}
+
+void BM_NowNextOverlapping(benchmark::State& state) { run_now_next(state, true); }
+BENCHMARK(BM_NowNextOverlapping);
+
+void BM_NowNextBackToBack(benchmark::State& state) { run_now_next(state, false); }
+BENCHMARK(BM_NowNextBackToBack);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int status = bench::run_benchmarks(argc, argv,
                                              {
                                                  {"BM_GuideFrameOverlapping", "BM_GuideFrameBackToBack", 2.0, ""},
+                                                 {"BM_NowNextOverlapping", "BM_NowNextBackToBack", 2.0, ""},
                                              });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
