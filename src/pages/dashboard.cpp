@@ -167,7 +167,10 @@ void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
     ImGui::TextUnformatted("Upcoming timers:");
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    grey_text(upcoming_timers_line(texts));
+    // One line, whatever the channel names hold.
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
+    toolkit::one_line_label(upcoming_timers_line(texts));
+    ImGui::PopStyleColor();
 }
 
 }  // namespace morvane
