@@ -4,6 +4,7 @@
 // would abort the test program), and list rows stay on one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/router.hpp"
@@ -137,6 +138,12 @@ TEST_P(LongTexts, EveryPageDrawsThemWithoutOverflowingItsDrawList) {
             EXPECT_TRUE(shows_part(text)) << page_title_text(p.page) << " shows " << text << ": " << all_texts().substr(0, 2000);
         }
     }
+    // A long name leaves its row's buttons in view.
+    app().page = Page::Favorites;
+    window.run_frames(2);
+    const auto texts = window.visible_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Remove"), 3) << all_texts().substr(0, 2000);
+
     // The tooltip of the long programme's block.
     app().page = Page::Guide;
     window.run_frames(2);
