@@ -63,7 +63,7 @@ void programme_lines(const NowNextRef& on, const Channel& channel) {
     if (on.now) {
         grey_text(fill("Now: {}–{}", clock_text(on.now->start), clock_text(on.now->stop)));
         strong_label(on.now->title);
-        if (!on.now->description.empty()) styled_label({on.now->description, kGrey, 12.0f});
+        if (!on.now->description.empty()) styled_label({on.now->description, kGrey, 12.0f, toolkit::kDescriptionLines});
     } else {
         grey_text(fill("{}: No guide data", channel.name));
     }

@@ -293,7 +293,7 @@ void description_tooltip(const Programme& programme) {
     if (programme.description.empty()) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    toolkit::bounded_text(programme.description);
+    toolkit::bounded_text(programme.description, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

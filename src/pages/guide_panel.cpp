@@ -34,7 +34,7 @@ void guide_programme_details(const Programme& programme, const Channel* channel)
     ImGui::PopStyleColor();
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
     ImGui::PushTextWrapPos(0.0f);
-    toolkit::bounded_text(programme.description);
+    toolkit::bounded_text(programme.description, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
     ImGui::PopFont();
 }

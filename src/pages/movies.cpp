@@ -129,7 +129,7 @@ void details_heading(const std::string& title, const std::string& year, const st
     ImGui::PushTextWrapPos(0.0f);
     styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f, toolkit::kTitleLines});
     grey_text(info_line(year, genre, rating));
-    toolkit::bounded_text(plot);
+    toolkit::bounded_text(plot, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
 }
 

@@ -16,8 +16,9 @@ namespace morvane::toolkit {
 inline constexpr std::size_t kMaxDrawnCharacters = 12'000;
 // The line cap of bounded_text when none is given: more than a panel's description ever needs.
 inline constexpr int kDefaultTextLines = 60;
-// The cap for a wrapped name or title.
+// The cap for a wrapped name or title, and for a plot or description above a panel's buttons.
 inline constexpr int kTitleLines = 6;
+inline constexpr int kDescriptionLines = 30;
 
 // The text on one line: each line break ("\r\n" counts as one) and every other control character
 // shown as a space, and nothing after the first character that reaches past `width` (the rest
