@@ -44,6 +44,7 @@ bool refresh_lowered_names(LoweredNames& names, const Library& library, std::uin
     build(library.series, [](const Series& s) -> const std::string& { return s.title; }, names.series,
           names.series_at);
     names.generation = generation;
+    ++names.builds;
     return true;
 }
 

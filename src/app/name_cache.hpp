@@ -16,6 +16,7 @@ namespace morvane {
 
 struct LoweredNames {
     std::uint64_t generation = 0;  // the generation it was built for; 0 before the first build
+    std::uint64_t builds = 0;      // how many times the names were lowered (tests read it)
     std::vector<std::string> channels;  // to_lower(library.channels[i].name)
     std::vector<std::string> movies;    // to_lower(library.movies[i].title)
     std::vector<std::string> series;    // to_lower(library.series[i].title)
