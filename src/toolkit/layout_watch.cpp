@@ -38,6 +38,9 @@ bool LayoutWatch::wants_another_frame() {
         hash.add(w->Pos);
         hash.add(w->Size);
         hash.add(w->ContentSize);
+        // What this frame's items reached: the content size the next frame lays the window out by.
+        hash.add(ImVec2(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x, w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y));
+        hash.add(ImVec2(w->DC.IdealMaxPos.x - w->DC.CursorStartPos.x, w->DC.IdealMaxPos.y - w->DC.CursorStartPos.y));
         hash.add(w->Scroll);
         const unsigned char bars = static_cast<unsigned char>((w->ScrollbarX ? 1 : 0) | (w->ScrollbarY ? 2 : 0));
         hash.add(&bars, 1);
