@@ -281,10 +281,8 @@ void dashboard(App& app, PageRequests& requests) {
 void tv_guide(App& app) {
     constexpr std::int64_t span = kGuideWindowSeconds;
     title(Page::Guide, 6.0f);
-    const auto shown_start = app.guide_view_start;
-    guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
-    // A new window is shown from its start: the ruler at once, the rows from this frame on.
-    const bool window_moved = app.guide_view_start != shown_start;
+    // A window chosen anew is shown from its start: the ruler at once, the rows from this frame on.
+    const bool window_moved = guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
     if (window_moved) app.guide_scroll = 0.0f;
     vertical_space(6.0f);
     if (app.guide_index.empty()) {

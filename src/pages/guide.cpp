@@ -56,15 +56,16 @@ std::string guide_window_text(std::size_t mapped_channels, std::chrono::sys_seco
                 format_local(guide_local_time(start + window_length), "%-I:%M %p"));
 }
 
-void guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
+bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
                    std::int64_t window_length) {
+    bool pressed = false;
     toolkit::CentredRow row(34.0f);
     row.next(34.0f);
-    if (styled_button("  ◀ Earlier  ")) guide_view_start -= std::chrono::seconds(kGuideStepSeconds);
+    if (styled_button("  ◀ Earlier  ")) guide_view_start -= std::chrono::seconds(kGuideStepSeconds), pressed = true;
     row.next(34.0f);
-    if (styled_button("  Now  ")) guide_view_start = guide_start_for(unix_now());
+    if (styled_button("  Now  ")) guide_view_start = guide_start_for(unix_now()), pressed = true;
     row.next(34.0f);
-    if (styled_button("  Later ▶  ")) guide_view_start += std::chrono::seconds(kGuideStepSeconds);
+    if (styled_button("  Later ▶  ")) guide_view_start += std::chrono::seconds(kGuideStepSeconds), pressed = true;
     // After the buttons, so that a click shows in the same frame.
     const std::string line = guide_window_text(guide_index.size(), guide_view_start, window_length);
     row.next(toolkit::CentredRow::text_height());
@@ -76,6 +77,7 @@ void guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guid
     ImGui::SetNextItemWidth(180.0f);
     ImGui::InputText("##guide_find", &guide_find);
     toolkit::label_last_item("guide_find");
+    return pressed;
 }
 
 void guide_empty_notice() {
