@@ -58,14 +58,16 @@ std::string guide_window_text(std::size_t mapped_channels, std::chrono::sys_seco
 
 bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
                    std::int64_t window_length) {
-    bool pressed = false;
     toolkit::CentredRow row(34.0f);
     row.next(34.0f);
-    if (styled_button("  ◀ Earlier  ")) guide_view_start -= std::chrono::seconds(kGuideStepSeconds), pressed = true;
+    const bool earlier = styled_button("  ◀ Earlier  ");
+    if (earlier) guide_view_start -= std::chrono::seconds(kGuideStepSeconds);
     row.next(34.0f);
-    if (styled_button("  Now  ")) guide_view_start = guide_start_for(unix_now()), pressed = true;
+    const bool now = styled_button("  Now  ");
+    if (now) guide_view_start = guide_start_for(unix_now());
     row.next(34.0f);
-    if (styled_button("  Later ▶  ")) guide_view_start += std::chrono::seconds(kGuideStepSeconds), pressed = true;
+    const bool later = styled_button("  Later ▶  ");
+    if (later) guide_view_start += std::chrono::seconds(kGuideStepSeconds);
     // After the buttons, so that a click shows in the same frame.
     const std::string line = guide_window_text(guide_index.size(), guide_view_start, window_length);
     row.next(toolkit::CentredRow::text_height());
@@ -77,7 +79,7 @@ bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guid
     ImGui::SetNextItemWidth(180.0f);
     ImGui::InputText("##guide_find", &guide_find);
     toolkit::label_last_item("guide_find");
-    return pressed;
+    return earlier || now || later;
 }
 
 void guide_empty_notice() {

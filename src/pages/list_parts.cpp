@@ -73,7 +73,7 @@ bool selectable_label(std::string_view text, bool selected, float height, bool* 
     // changes the widget's id.
     std::string buffer;
     const std::string_view shown = toolkit::drawable_view(text, buffer);
-    const ImVec2 size = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    const ImVec2 size = toolkit::text_size(shown);
     const float item_height = std::max(height, size.y);
     const ImGuiSelectableFlags flags = double_clicked ? ImGuiSelectableFlags_AllowDoubleClick : 0;
     // Taken before the item: a selectable's rectangle reaches half the item spacing beyond it.
