@@ -48,6 +48,10 @@ bool refresh_lowered_names(LoweredNames& names, const Library& library, std::uin
     return true;
 }
 
+void carry_lowered_names(LoweredNames& names, std::uint64_t from, std::uint64_t to) {
+    if (names.generation == from && from != 0) names.generation = to;
+}
+
 const Channel* channel_by_id(const Library& library, const LoweredNames& names, std::uint64_t id) {
     return find(library.channels, names.channel_at, id);
 }
