@@ -10,6 +10,7 @@
 #include "model/local_time.hpp"
 #include "pages/settings.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {
@@ -100,7 +101,7 @@ void stop_recording_dialog(const std::string& channel_name, std::optional<YesNo>
 
 void notification_dialog(const std::string& message, bool is_error, bool& ok) {
     ImGui::PushStyleColor(ImGuiCol_Text, is_error ? IM_COL32(0xE5, 0x48, 0x48, 255) : IM_COL32(0xE6, 0xE6, 0xE6, 255));
-    ImGui::TextUnformatted(message.c_str());
+    toolkit::text(message);
     ImGui::PopStyleColor();
     vertical_space(8.0f);
     if (styled_button("   OK   ")) ok = true;

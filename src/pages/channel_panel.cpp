@@ -18,6 +18,7 @@
 #include "pages/settings.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {
@@ -105,7 +106,7 @@ void channel_panel(App& app) {
     vertical_space(4.0f);
     if (panel_button(holds_favorite(app.library.favorites, channel.provider_id, ContentKind::Live, channel.external_id) ? "★  Favorited" : "☆  Favorite")) {
         toggle_favorite(app.library, favorite_of(channel));
-        (void)save_app_library(app);  // a failure stays on the status line
+        (void)save_app_favorites(app);  // a failure stays on the status line
     }
     vertical_space(4.0f);
     if (const std::optional<LocalDateTime> end = running_recording_end(*app.shared, channel.id)) {

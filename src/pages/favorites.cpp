@@ -7,6 +7,7 @@
 #include "app/widgets.hpp"
 #include "pages/record_id.hpp"
 #include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {

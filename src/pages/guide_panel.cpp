@@ -11,6 +11,7 @@
 #include "pages/guide.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {

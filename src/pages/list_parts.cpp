@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include "app/widgets.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {
@@ -48,7 +50,8 @@ void list_column(const char* id, float width, float available_height, const std:
 }
 
 void virtual_list(const char* id, float width, float height, std::size_t count, float pitch,
-                  const std::function<void(std::size_t first, std::size_t end)>& rows) {
+                  std::string_view filter, const std::function<void(std::size_t first, std::size_t end)>& rows) {
+    toolkit::scroll_home_on_change(id, filter, false, true);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     const bool open = ImGui::BeginChild(id, ImVec2(std::max(width, 1.0f), std::max(height, 1.0f)), false,
                                         ImGuiWindowFlags_NoBackground);

@@ -13,6 +13,7 @@
 #include "pages/settings.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {
@@ -58,7 +59,7 @@ void movie_list_column(float width, float available_height, const Library& libra
         "movie_list", width, available_height, [&] { list_search_row("movie search box", movie_search); },
         [&](float list_width, float list_height) {
             virtual_list("movie_rows", list_width, list_height, rows.size(), kRowPitch,
-                         [&](std::size_t first, std::size_t end) {
+                         list_filter_text(movie_filter, lowered_search), [&](std::size_t first, std::size_t end) {
                              movie_list_row(library.movies, rows, first, end, selected_movie, play_request);
                          });
         });

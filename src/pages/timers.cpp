@@ -19,6 +19,7 @@
 #include "toolkit/date_picker.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
 namespace morvane {
@@ -55,6 +56,7 @@ void channel_picker(App& app) {
     ImGui::SetCursorScreenPos(ImVec2(at.x + margin, at.y + margin));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    toolkit::scroll_home_on_change("timer_channel_picker", form.channel_search, false, true);
     const bool open = ImGui::BeginChild("timer_channel_picker", ImVec2(list_width, list_height), false);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();

@@ -1,5 +1,7 @@
 #include "toolkit/text_fit.hpp"
 
+#include "toolkit/text.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -187,11 +189,13 @@ std::string unwrapped_lines(std::string_view text, float visible_width, int max_
 
 std::string one_line_text(std::string_view text, float width, const ImFont* font, float size) {
     const Measure m(font, size);
-    const char* end = text.data() + text.size();
-    const char* p = text.data();
     // Characters of no width (combining marks) still draw: they count against a budget of their own.
     const std::size_t budget =
         std::min(kMaxDrawnCharacters, static_cast<std::size_t>(std::max(width, 0.0f)) * 2 + 16);
+    std::string buffer;
+    text = drawable_view(budget_prefix(text, budget), buffer);  // measured as it is drawn
+    const char* end = text.data() + text.size();
+    const char* p = text.data();
     std::string out;
     float x = 0.0f;
     for (std::size_t count = 0; p < end && count < budget && x <= width; ++count) {
@@ -222,9 +226,11 @@ std::string lines_that_fit(std::string_view text, float wrap_width, float visibl
     const Measure m(font, size);
     max_lines = std::max(max_lines, 1);
     text = text.substr(0, text.find('\0'));
-    if (wrap_width <= 0.0f) return unwrapped_lines(text, visible_width, max_lines, m);
-    const std::string_view kept = budget_prefix(text, kMaxDrawnCharacters);
-    const bool budget_cut = kept.size() < text.size();
+    std::string buffer;
+    if (wrap_width <= 0.0f) return std::string(drawable_view(unwrapped_lines(text, visible_width, max_lines, m), buffer));
+    const std::string_view prefix = budget_prefix(text, kMaxDrawnCharacters);
+    const bool budget_cut = prefix.size() < text.size();
+    const std::string_view kept = drawable_view(prefix, buffer);  // measured as it is drawn
     if (!budget_cut && kept.size() < static_cast<std::size_t>(max_lines)) return std::string(kept);  // too short to cut
     return wrapped_lines(kept, budget_cut, wrap_width, max_lines, m);
 }

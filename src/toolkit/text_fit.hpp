@@ -2,6 +2,7 @@
 // Texts of any length, cut to what their area can show before ImGui lays them out: ImGui measures
 // and draws every glyph it is given, in one mesh per call, so a provider's 20,000-character name
 // would cost the whole text every frame and overflow the 16-bit vertex indices of its draw list.
+// What they return is in the drawable form of toolkit/text.hpp (stand-ins for characters above U+FFFF).
 // Each cut costs what the area shows, not the text's length. UI thread, inside a frame.
 #include <cstddef>
 #include <string>
