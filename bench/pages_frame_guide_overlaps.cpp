@@ -100,6 +100,9 @@ App guide_app(bool overlapping) {
     app.guide_index = build_guide_index(app.library.channels, app.guide);
     ++app.guide_generation;
     app.page = Page::Guide;
+    // The window starts a quarter of an hour before now whatever the clock says, so each run
+    // shows the same part of the crowded row: 60 pixels of starts, the rest begun before it.
+    app.guide_view_start = std::chrono::sys_seconds(std::chrono::seconds(now - 900));
     return app;
 }
 
