@@ -20,6 +20,7 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -82,7 +83,9 @@ void channel_picker(App& app) {
                     if (ImGui::Selectable("##pick", form.channel == channel.id, 0, ImVec2(0.0f, line))) {
                         form.channel = channel.id;
                     }
-                    toolkit::add_text(ImGui::GetWindowDrawList(), row, ImGui::GetColorU32(ImGuiCol_Text), channel.name);
+                    ImDrawList* draw = ImGui::GetWindowDrawList();
+                    const std::string name = toolkit::one_line_text(channel.name, draw->GetClipRectMax().x - row.x);
+                    draw->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), name.data(), name.data() + name.size());
                     ImGui::PopID();
                 }
             }
@@ -97,7 +100,7 @@ void chosen_channel_line(const App& app) {
     const TimerForm& form = app.timer_form;
     const Channel* channel = form.channel ? channel_by_id(app.library, app.names, *form.channel) : nullptr;
     if (channel) {
-        label(fill("✔ {}", channel->name), kGreen, 15.0f);
+        label(fill("✔ {}", channel->name), kGreen, 15.0f, toolkit::kTitleLines);
     } else {
         grey_label("No channel chosen yet");
     }

@@ -256,3 +256,35 @@ TEST(Window, NoDisplayIsAnErrorOnStandardError) {
     EXPECT_EQ(err.back(), '\n');
     EXPECT_GT(err.size(), 10u);
 }
+
+// The OpenGL 3.2+ renderer draws a window's draw list in pieces of 65,536 vertices, so a page
+// with many items never runs out of 16-bit indices (the headless driver declares the same).
+TEST(Window, DrawListsMayHoldMoreThan65536Vertices) {
+    if (!have_display()) GTEST_SKIP() << "no X display";
+    bool offsets = false;
+    std::optional<tk::Image> shot;
+    auto status = tk::run_window({}, [&](const tk::RepaintHandle&) {
+        return tk::make_app([&](tk::Frame& f) {
+            f.request_repaint();
+            offsets = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+            // 30,000 squares of 4 vertices in one list; the last ones, bottom right, in green.
+            ImDrawList* bg = ImGui::GetBackgroundDrawList();
+            for (int i = 0; i < 30'000; ++i) {
+                const float x = static_cast<float>(i % 200) * 6.0f, y = static_cast<float>(i / 200) * 5.0f;
+                bg->AddRectFilled(ImVec2(x, y), ImVec2(x + 4, y + 4),
+                                  i >= 29'800 ? IM_COL32(0, 255, 0, 255) : IM_COL32(90, 90, 90, 255));
+            }
+            if (f.number() == 3) f.request_screenshot();
+            if (f.screenshot() && !shot) {
+                shot = f.screenshot();
+                f.close_window();
+            }
+        });
+    });
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_TRUE(offsets);
+    ASSERT_TRUE(shot);
+    const auto px = [&](int x, int y) { return &shot->rgba[(static_cast<std::size_t>(y) * shot->width + x) * 4]; };
+    EXPECT_EQ(px(2, 5 * 149 + 2)[1], 255) << "a square past the 65,536th vertex is drawn";
+    EXPECT_EQ(px(2, 5 * 149 + 2)[0], 0);
+}
