@@ -14,6 +14,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -51,8 +52,10 @@ void dashboard_stat_card(std::string_view caption, std::size_t count, float card
 bool list_row(const std::string& text, bool& double_clicked) {
     const bool pressed = ImGui::Selectable("##row", false, ImGuiSelectableFlags_AllowDoubleClick);
     double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text), text.data(),
-                                        text.data() + text.size());
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetItemRectMin();
+    const std::string line = toolkit::one_line_text(text, draw->GetClipRectMax().x - at.x);
+    draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), line.data(), line.data() + line.size());
     return pressed;
 }
 
@@ -173,7 +176,10 @@ void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
     ImGui::TextUnformatted("Upcoming timers:");
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    grey_text(upcoming_timers_line(texts));
+    // One line, whatever the channel names hold.
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
+    toolkit::one_line_label(upcoming_timers_line(texts));
+    ImGui::PopStyleColor();
 }
 
 }  // namespace morvane

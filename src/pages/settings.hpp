@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 
@@ -19,6 +20,14 @@ void settings_page(RecorderShared& shared, Settings& settings_form, std::string&
 // ignored), settings.json written, and only then the live copy replaced, under the shared lock
 // (which must not be held by the caller). Returns the message for beside the button.
 std::string save_settings_form(RecorderShared& shared, const Settings& settings_form);
+
+inline constexpr const char* kSettingsSaved = "Settings saved.";
+
+// "Settings saved." stands only beside the values it saved: once the form differs from the live
+// copy (a field edited, a folder chosen), the message goes. Other messages stay. Locks the shared
+// state (which must not be held by the caller).
+void drop_outdated_saved_message(RecorderShared& shared, const Settings& settings_form,
+                                 std::string& settings_message);
 
 // " Find VLC ": the found path goes into the player field; the message either way. Saves nothing.
 void find_vlc_for_form(std::string& player_path, std::string& settings_message);
@@ -40,6 +49,7 @@ struct StyledLabel {
     std::string text;
     std::uint32_t colour = 0;
     float size = 13.0f;
+    int max_lines = toolkit::kDefaultTextLines;
 };
 
 // The FFmpeg line of the Settings page and the New timer form: where find_ffmpeg finds it, in grey

@@ -19,6 +19,8 @@
 #include "toolkit/date_picker.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -54,6 +56,7 @@ void channel_picker(App& app) {
     ImGui::SetCursorScreenPos(ImVec2(at.x + margin, at.y + margin));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    toolkit::scroll_home_on_change("timer_channel_picker", form.channel_search, false, true);
     const bool open = ImGui::BeginChild("timer_channel_picker", ImVec2(list_width, list_height), false);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
@@ -80,8 +83,9 @@ void channel_picker(App& app) {
                     if (ImGui::Selectable("##pick", form.channel == channel.id, 0, ImVec2(0.0f, line))) {
                         form.channel = channel.id;
                     }
-                    ImGui::GetWindowDrawList()->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), channel.name.data(),
-                                                        channel.name.data() + channel.name.size());
+                    ImDrawList* draw = ImGui::GetWindowDrawList();
+                    const std::string name = toolkit::one_line_text(channel.name, draw->GetClipRectMax().x - row.x);
+                    draw->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), name.data(), name.data() + name.size());
                     ImGui::PopID();
                 }
             }
@@ -96,7 +100,7 @@ void chosen_channel_line(const App& app) {
     const TimerForm& form = app.timer_form;
     const Channel* channel = form.channel ? channel_by_id(app.library, app.names, *form.channel) : nullptr;
     if (channel) {
-        label(fill("✔ {}", channel->name), kGreen, 15.0f);
+        label(fill("✔ {}", channel->name), kGreen, 15.0f, toolkit::kTitleLines);
     } else {
         grey_label("No channel chosen yet");
     }

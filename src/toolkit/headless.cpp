@@ -14,6 +14,7 @@
 #include "toolkit/frame_state.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/item_registry.hpp"
+#include "toolkit/layout_watch.hpp"
 
 namespace morvane::toolkit {
 
@@ -93,6 +94,7 @@ struct HeadlessWindow::Impl {
     std::optional<Image> pending_screenshot;
     std::uint64_t frames = 0;
     FrameRequests last;
+    detail::LayoutWatch layout;
 
     ImVec2 mouse{-FLT_MAX, -FLT_MAX};
     bool mouse_down = false;
@@ -124,6 +126,9 @@ HeadlessWindow::HeadlessWindow(HeadlessOptions options) : impl_(std::make_unique
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(static_cast<float>(options.width), static_cast<float>(options.height));
     io.DeltaTime = 1.0f / 60.0f;
+    // As the window's OpenGL 3.2+ renderer: a draw list may pass 65,536 vertices in pieces, but
+    // no single mesh may, so a text too long for its draw list fails here as in the window.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     for (Key k : kKeys)
         io.KeyMap[imgui_key(k)] = imgui_key(k);
     detail::fonts_attach_context();
@@ -210,7 +215,8 @@ bool HeadlessWindow::run_frame() {
     m.texts = detail::drawn_texts(*ImGui::GetDrawData());
 
     m.last = FrameRequests{fs.close_requested,        fs.cancel_close, fs.close_window, fs.screenshot_requested,
-                           fs.screenshot.has_value(), fs.repaint,      fs.repaint_after};
+                           fs.screenshot.has_value(), fs.repaint,      fs.repaint_after,
+                           m.layout.wants_another_frame()};
     if (fs.screenshot_requested) {
         // No pixels are drawn without a GPU: the image has the window's size and one colour.
         Image img{m.options.width, m.options.height, {}};
@@ -328,6 +334,46 @@ bool HeadlessWindow::double_click(std::string_view label) {
 bool HeadlessWindow::type_into(std::string_view label, std::string_view text) {
     if (!click(label)) return false;
     type_text(text);
+    return true;
+}
+
+namespace {
+
+// A child window is named "{parent}/{id}_{8 hex digits}"; the one drawn in the last frame.
+ImGuiWindow* scroll_area(std::string_view area_id) {
+    const std::string part = "/" + std::string(area_id) + "_";
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        const std::string_view name = w->Name;
+        const std::size_t at = name.rfind(part);
+        if (w->Active && at != name.npos && name.size() == at + part.size() + 8) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ScrollOffset> HeadlessWindow::scroll_of(std::string_view area_id) const {
+    ImGui::SetCurrentContext(impl_->ctx);
+    const ImGuiWindow* w = scroll_area(area_id);
+    if (!w) return std::nullopt;
+    return ScrollOffset{w->Scroll.x, w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y};
+}
+
+bool HeadlessWindow::scroll_area_to(std::string_view area_id, float x, float y) {
+    ImGui::SetCurrentContext(impl_->ctx);
+    ImGuiWindow* w = scroll_area(area_id);
+    if (!w) return false;
+    if (x >= 0.0f) {
+        w->ScrollTarget.x = x;
+        w->ScrollTargetCenterRatio.x = 0.0f;
+        w->ScrollTargetEdgeSnapDist.x = 0.0f;
+    }
+    if (y >= 0.0f) {
+        w->ScrollTarget.y = y;
+        w->ScrollTargetCenterRatio.y = 0.0f;
+        w->ScrollTargetEdgeSnapDist.y = 0.0f;
+    }
+    run_frame();
     return true;
 }
 
