@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -81,11 +82,37 @@ float name_cell_height(const Timer& timer, float width) {
     return height;
 }
 
+float text_width(std::string_view text, float size) {
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, size));
+    const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    ImGui::PopFont();
+    return width;
+}
+
+// The table's width with the Channel column at its narrowest: the other columns as wide as their
+// widest cell, each cell with its padding.
+float scheduled_table_min_width(const std::vector<const Timer*>& timers, float cell_padding) {
+    float when = text_width("When", 12.0f), length = text_width("Length", 12.0f);
+    float repeat = text_width("Repeat", 12.0f);
+    for (const Timer* timer : timers) {
+        when = std::max(when, text_width(format_local(timer->start, "%a %d %b  %H:%M"), 13.0f));
+        length = std::max(length, text_width(duration_text(timer->minutes), 13.0f));
+        repeat = std::max(repeat, text_width(repeat_display_name(timer->repeat), 13.0f));
+    }
+    const float on = std::max(text_width("On", 12.0f), ImGui::GetFrameHeight());
+    const float button = text_width(" Delete ", 13.0f) + 2.0f * ImGui::GetStyle().FramePadding.x;
+    return when + kTimerChannelColumnMinWidth + length + repeat + on + button + 6.0f * 2.0f * cell_padding;
+}
+
 void scheduled_timers_table(const std::vector<const Timer*>& timers, TimerListRequests& requests) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(7.0f, 3.0f));  // 14 across, 6 down
+    constexpr float cell_padding = 7.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(cell_padding, 3.0f));  // 14 across, 6 down
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, toolkit::to_imgui(toolkit::kFaintFill));
-    if (ImGui::BeginTable("scheduled_timers", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+    // As wide as the column, or wider where the column is too narrow for the Channel column's least.
+    const float width = std::max(ImGui::GetContentRegionAvail().x, std::ceil(scheduled_table_min_width(timers, cell_padding)));
+    if (ImGui::BeginTable("scheduled_timers", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit,
+                          ImVec2(width, 0.0f))) {
         ImGui::TableSetupColumn("When");
         ImGui::TableSetupColumn("Channel", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("Length");

@@ -227,7 +227,9 @@ void timers_page(float available_height, App& app) {
     }, frame_height, left_width);
     ImGui::SameLine(0.0f, 6.0f);
     framed_panel("timer_lists_column", [&] {
-        if (ImGui::BeginChild("timer_lists_scroll", ImVec2(0.0f, 0.0f), false)) timer_lists(app);
+        // Long names and the table at its narrowest may need more than the column: it scrolls sideways.
+        if (ImGui::BeginChild("timer_lists_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar))
+            timer_lists(app);
         ImGui::EndChild();
     }, frame_height);
 }
