@@ -2,8 +2,10 @@
 // The Timers page body and its left column, the New timer form.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <cfloat>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -92,14 +94,32 @@ void channel_picker(App& app) {
     ImGui::Dummy(ImVec2(list_width + 2 * margin, list_height + 2 * margin));
 }
 
+// One line of a fixed height whatever is chosen, so that a pick never moves the picker and the
+// controls below it: a name too long for the column ends in an ellipsis and shows whole on hover.
 void chosen_channel_line(const App& app) {
     const TimerForm& form = app.timer_form;
     const Channel* channel = form.channel ? channel_by_id(app.library, app.names, *form.channel) : nullptr;
-    if (channel) {
-        label(fill("✔ {}", channel->name), kGreen, 15.0f);
-    } else {
+    ImFont* chosen_font = toolkit::font(toolkit::kProportional, 15.0f);
+    const float height = std::max(chosen_font->FontSize, ImGui::GetTextLineHeight());
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (!channel) {
         grey_label("No channel chosen yet");
+    } else if (const std::string text = fill("✔ {}", channel->name);
+               chosen_font->CalcTextSizeA(chosen_font->FontSize, FLT_MAX, 0.0f, text.c_str()).x <= width) {
+        label(text, kGreen, 15.0f);
+    } else {
+        ImGui::PushFont(chosen_font);
+        ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(kGreen));
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), at, ImVec2(at.x + width, at.y + height), at.x + width,
+                                  at.x + width, text.data(), text.data() + text.size(), nullptr);
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+        ImGui::Dummy(ImVec2(width, height));
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", channel->name.c_str());
     }
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy(ImVec2(0.0f, height));
 }
 
 void text_box(const char* id, const char* hint, std::string& text) {

@@ -34,9 +34,10 @@ void busy_bar(float width, float height);
 
 // A scroll area as high as its content was in the previous frame, at most `max_height` (0: no
 // limit), so a short list does not leave an empty box below it. Rows beyond the height scroll.
-// `width` 0 fills the width that is left.
+// `width` 0 fills the width that is left. With `sideways`, rows wider than the area scroll
+// sideways too (the height then counts the scroll bar).
 void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border = false,
-                     float width = 0.0f);
+                     float width = 0.0f, bool sideways = false);
 
 // A scroll area of the given size (0 fills the rest, as in ImGui) whose content may be wider than
 // it; the mouse wheel scrolls it vertically only (Shift+wheel and a horizontal wheel do nothing),

@@ -165,6 +165,10 @@ const FrameRequests& HeadlessWindow::last_requests() const {
 void HeadlessWindow::request_close() {
     impl_->pending_close = true;
 }
+void HeadlessWindow::resize(int width, int height) {
+    impl_->options.width = width;
+    impl_->options.height = height;
+}
 
 bool HeadlessWindow::run_frame() {
     Impl& m = *impl_;

@@ -70,6 +70,8 @@ public:
 
     // The user's close button: the next frame sees a close request.
     void request_close();
+    // The window's inner size from the next frame on, as when the user resizes it.
+    void resize(int width, int height);
 
     // --- driver ---
     std::optional<ItemRect> find(std::string_view label) const;
