@@ -185,7 +185,9 @@ void finished_timer_row(const Timer& timer, TimerListRequests& requests) {
     const bool removable = timer.status != TimerStatus::Recording;
     const ImGuiStyle& style = ImGui::GetStyle();
     const float button = removable ? ImGui::CalcTextSize("✖").x + 2.0f * style.FramePadding.x + style.ItemSpacing.x : 0.0f;
-    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, ImGui::GetContentRegionMax().x - button));
+    // The column's edge as it stands unscrolled: the row keeps its shape while the column scrolls.
+    const float edge = ImGui::GetWindowContentRegionMax().x + ImGui::GetScrollX();
+    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, edge - button));
     grey_label(timer.message);
     ImGui::PopTextWrapPos();
     if (removable) {

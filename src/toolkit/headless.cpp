@@ -32,7 +32,7 @@ void label_last_item(std::string_view name) {
     const ImRect clip = window->ClipRect;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ItemRect r{std::max(a.x, clip.Min.x), std::max(a.y, clip.Min.y), std::min(b.x, clip.Max.x),
-               std::min(b.y, clip.Max.y)};
+               std::min(b.y, clip.Max.y), clip.Contains(ImRect(a, b))};
     if (r.max_x <= r.min_x || r.max_y <= r.min_y) return;  // scrolled out of sight
     items->push_back({std::string(name), r});
 }
@@ -255,6 +255,49 @@ std::optional<ItemRect> HeadlessWindow::find_in(std::string_view label, const It
         if (normalized(t.text) == want && inside(t.rect) && (!best || t.layer > best->layer)) best = &t;
     if (!best) return std::nullopt;
     return best->rect;
+}
+
+std::vector<ItemRect> HeadlessWindow::find_all(std::string_view label) const {
+    const std::string want = normalized(label);
+    std::vector<ItemRect> found;
+    for (const detail::NamedItem& item : impl_->named)
+        if (item.name == label || normalized(item.name) == want) found.push_back(item.rect);
+    for (const detail::DrawnText& t : impl_->texts)
+        if (normalized(t.text) == want) found.push_back(t.rect);
+    return found;
+}
+
+std::vector<std::pair<std::string, ItemRect>> HeadlessWindow::visible_items() const {
+    std::vector<std::pair<std::string, ItemRect>> out;
+    for (const detail::NamedItem& item : impl_->named)
+        out.emplace_back("[" + item.name + "]", item.rect);
+    for (const detail::DrawnText& t : impl_->texts)
+        out.emplace_back(t.text, t.rect);
+    return out;
+}
+
+std::optional<HeadlessWindow::ScrollArea> HeadlessWindow::scroll_area(std::string_view id) const {
+    ImGuiContext* prev = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(impl_->ctx);
+    std::optional<ScrollArea> found;
+    // A child's window name is its parent's, "/", its id and "_" with eight hex digits.
+    const auto named = [&](std::string_view name) {
+        if (name == id) return true;
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string_view::npos) return false;
+        const std::string_view last = name.substr(slash + 1);
+        return last.size() == id.size() + 9 && last.substr(0, id.size()) == id && last[id.size()] == '_';
+    };
+    for (ImGuiWindow* w : impl_->ctx->Windows) {
+        if (!w->Active) continue;  // drawn in the last frame
+        if (!named(w->Name)) continue;
+        const ImRect r = w->InnerClipRect;
+        found = ScrollArea{{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, w->InnerRect.Min.x, w->InnerRect.Min.y, w->Scroll.x,
+                           w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y};
+        break;
+    }
+    ImGui::SetCurrentContext(prev);
+    return found;
 }
 
 std::vector<std::string> HeadlessWindow::visible_texts() const {
