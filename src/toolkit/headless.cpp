@@ -293,7 +293,7 @@ std::optional<HeadlessWindow::ScrollArea> HeadlessWindow::scroll_area(std::strin
         if (!named(w->Name)) continue;
         const ImRect r = w->InnerClipRect;
         found = ScrollArea{{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, w->InnerRect.Min.x, w->InnerRect.Min.y, w->Scroll.x,
-                           w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y};
+                           w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y, w->ScrollbarX, w->ScrollbarY};
         break;
     }
     ImGui::SetCurrentContext(prev);

@@ -93,6 +93,8 @@ public:
         ItemRect rect;  // the part of the screen it shows
         float origin_x = 0, origin_y = 0;  // the top left of its inner area, seen or not
         float scroll_x = 0, scroll_y = 0, max_x = 0, max_y = 0;
+        // Scroll bars shown; ImGui also scrolls an area without one, by a horizontal wheel.
+        bool bar_x = false, bar_y = false;
     };
     std::optional<ScrollArea> scroll_area(std::string_view id) const;
 

@@ -297,10 +297,12 @@ protected:
     }
 
     // One wheel turn over the area's left edge; false when it did not move. An area that cannot
-    // scroll that way is left alone: ImGui would hand the turn on to the area around it.
+    // scroll that way is left alone (ImGui would hand the turn on to the area around it), and so
+    // is one that shows no scroll bar across: without one a mouse has no way sideways.
     bool wheel(const std::string& area_id, float vertical, float horizontal) {
         const auto before = window.scroll_area(area_id);
-        if (!before || (vertical != 0.0f && before->max_y <= 0.0f) || (horizontal != 0.0f && before->max_x <= 0.0f))
+        if (!before || (vertical != 0.0f && before->max_y <= 0.0f) ||
+            (horizontal != 0.0f && (before->max_x <= 0.0f || !before->bar_x)))
             return false;
         window.wheel_at(before->rect.min_x + 3.0f, (before->rect.min_y + before->rect.max_y) * 0.5f, vertical, horizontal);
         const auto after = window.scroll_area(area_id);
