@@ -1,6 +1,8 @@
 #include "pages/providers.hpp"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,15 +49,18 @@ void column_frame(const char* id, float width, float max_height, const std::func
     ImGui::PopStyleColor(2);
 }
 
-// The card's two text lines, each wrapped at `width`, with the gap between them.
+// The lines a text takes wrapped at `width`, at a size.
+float wrapped_lines(const std::string& text, float size, float width) {
+    ImFont* font = toolkit::font(toolkit::kProportional, size);
+    const ImVec2 extent = font->CalcTextSizeA(font->FontSize, FLT_MAX, width, text.c_str());
+    return std::max(std::round(extent.y / font->FontSize), 1.0f);
+}
+
+// The card's two texts, each wrapped at `width`, with the gap between them: as high as a 15-point
+// and a 12-point line while they fit on one line each.
 float provider_status_height(const std::string& name, const std::string& status, float width) {
-    ImGui::PushFont(toolkit::font(toolkit::kProportional, 15.0f));
-    const float name_height = ImGui::CalcTextSize(name.c_str(), nullptr, false, width).y;
-    ImGui::PopFont();
-    ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
-    const float status_height = ImGui::CalcTextSize(status.c_str(), nullptr, false, width).y;
-    ImGui::PopFont();
-    return name_height + ImGui::GetStyle().ItemSpacing.y + status_height;
+    return 15.0f * wrapped_lines(name, 15.0f, width) + ImGui::GetStyle().ItemSpacing.y +
+           12.0f * wrapped_lines(status, 12.0f, width);
 }
 
 void boxed(const char* id, const char* name, std::string& text, float width, const char* hint, bool password = false) {
