@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Morvane need.
-# Quiet and quick when everything is already there.
+# Quiet and quick when everything is already there. With --list, prints the package names only.
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,11 @@ packages=(
   # folders, zenity for the file choosers.
   ffmpeg xvfb xauth libgl1-mesa-dri curl xdg-utils zenity locales
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

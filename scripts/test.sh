@@ -60,5 +60,5 @@ echo "== release build"
 build_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 # Every header and library the build used must come from a new machine or from install-deps.sh,
 # so a missing install step fails here even where the package happens to be installed.
-../shared/tools/new-machine-check build/test
+scripts/check-packages.sh build/test
 run_tests build/test

@@ -1,6 +1,7 @@
 #include "common/address_mask.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,86 @@ std::string mask_query(std::string_view query) {
     return out;
 }
 
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_label_char(char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A host as addresses write it, with an optional port: a dotted IPv4 address, a bracketed IPv6
+// one, "localhost", or dot-separated labels whose last one starts with a letter ("example.tv").
+// A bare word ("films", "C:") is no host: it is a folder far more often than a server.
+bool is_host_with_port(std::string_view s) {
+    std::string_view host = s, port;
+    if (s.starts_with('[')) {
+        const auto close = s.find(']');
+        if (close == std::string_view::npos || close < 3) return false;
+        host = s.substr(1, close - 1);
+        if (host.find(':') == std::string_view::npos ||
+            !std::all_of(host.begin(), host.end(), [](char c) {
+                return is_ascii_digit(c) || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') || c == ':' || c == '.';
+            }))
+            return false;
+        port = s.substr(close + 1);
+    } else {
+        if (const auto colon = s.find(':'); colon != std::string_view::npos) {
+            host = s.substr(0, colon);
+            port = s.substr(colon);
+        }
+        std::vector<std::string_view> labels;
+        for (std::size_t pos = 0;;) {
+            const auto dot = host.find('.', pos);
+            labels.push_back(host.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
+            if (dot == std::string_view::npos) break;
+            pos = dot + 1;
+        }
+        for (std::string_view label : labels)
+            if (label.empty() || !std::all_of(label.begin(), label.end(), is_label_char)) return false;
+        const bool numeric = std::all_of(host.begin(), host.end(), [](char c) { return is_ascii_digit(c) || c == '.'; });
+        const bool ipv4 = numeric && labels.size() == 4 &&
+                          std::all_of(labels.begin(), labels.end(), [](std::string_view l) { return l.size() <= 3; });
+        const bool named = labels.size() >= 2 && is_ascii_letter(labels.back()[0]);
+        if (!ipv4 && !named && !equals_ascii_ci(host, "localhost")) return false;
+    }
+    if (port.empty()) return true;
+    port.remove_prefix(1);
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), is_ascii_digit);
+}
+
+// Where the host part of an address written without a scheme ends ("127.0.0.1:1/live/…",
+// "user:pw@host.example/x"): at the first "/" or "?", when what stands before is a host.
+std::optional<std::size_t> schemeless_host_end(std::string_view a) {
+    const auto end = a.find_first_of("/?#");
+    if (end == std::string_view::npos || a[end] == '#') return std::nullopt;
+    std::string_view authority = a.substr(0, end);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (!is_host_with_port(authority)) return std::nullopt;
+    return end;
+}
+
+// Text with no host: only the values of a query's credential fields are masked.
+std::string mask_query_only(std::string_view a) {
+    const auto hash = a.find('#');
+    const auto q = a.substr(0, hash).find('?');
+    if (q == std::string_view::npos) return std::string(a);
+    std::string out(a.substr(0, q + 1));
+    out += mask_query(a.substr(q + 1, hash == std::string_view::npos ? std::string_view::npos : hash - q - 1));
+    if (hash != std::string_view::npos) out.append(a.substr(hash));
+    return out;
+}
+
 }  // namespace
 
 std::string mask_stream_address(std::string_view address) {
     std::string_view a = address;
     std::string out;
-    auto scheme_end = a.find("://");
-    if (scheme_end == std::string_view::npos) return std::string(address);
-    out.append(a.substr(0, scheme_end + 3));
-    a.remove_prefix(scheme_end + 3);
+    if (auto scheme_end = a.find("://"); scheme_end != std::string_view::npos) {
+        out.append(a.substr(0, scheme_end + 3));
+        a.remove_prefix(scheme_end + 3);
+    } else if (!schemeless_host_end(a)) {
+        return mask_query_only(a);
+    }
     auto auth_end = a.find_first_of("/?#");
     std::string_view authority = a.substr(0, auth_end);
     a.remove_prefix(auth_end == std::string_view::npos ? a.size() : auth_end);
@@ -136,7 +208,16 @@ std::string replace_address(std::string text, std::string_view needle, std::stri
 
 std::string address_origin(std::string_view address) {
     const auto sep = address.find("://");
-    if (sep == std::string_view::npos || sep == 0 ||
+    if (sep == std::string_view::npos) {
+        // Written without a scheme, the host is still all that is kept.
+        if (const auto end = schemeless_host_end(address)) {
+            std::string_view authority = address.substr(0, *end);
+            if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+            return std::string(authority);
+        }
+        return mask_stream_address(address);
+    }
+    if (sep == 0 ||
         !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(sep), is_scheme_char)) {
         return mask_stream_address(address);
     }

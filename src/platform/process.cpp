@@ -328,8 +328,9 @@ InputPipe Process::take_stderr() {
 
 Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     int out_fd = -1, err_fd = -1;
-    StdStreams inherit{StdStream::Inherit, StdStream::Inherit, StdStream::Inherit};
-    auto pid = spawn(program, args, inherit, true, out_fd, err_fd);
+    // Whatever such a program writes (a player names the address it could not open, account
+    // included) must not land in our own output or a log kept of it.
+    auto pid = spawn(program, args, StdStreams{}, true, out_fd, err_fd);
     if (!pid) return make_error(pid.error());
     auto state = std::make_shared<Process::State>();
     state->pid = *pid;

@@ -80,8 +80,8 @@ private:
     int err_fd_ = -1;
 };
 
-// Starts a program that runs on its own (player, URL handler): standard streams inherited,
-// in a session of its own, reaped in the background when it ends.
+// Starts a program that runs on its own (player, URL handler): standard streams on the null
+// device, in a session of its own, reaped in the background when it ends.
 Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Broken pipes give EPIPE instead of killing the program; main calls this once at start-up.

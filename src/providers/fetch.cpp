@@ -45,20 +45,28 @@ Result<std::string> read_source(const std::string& source, std::uint64_t seconds
     return std::move(*read);
 }
 
-// A packed guide, unpacked on a thread of its own while the reader takes it in; unpacked says
-// whether the whole stream unpacked, even past where the reader stopped.
-Result<Guide> read_packed_in_step(std::string_view packed, std::uint64_t max_bytes, bool& unpacked) {
+// A packed guide, unpacked on a thread of its own while the reader takes it in. failure: empty
+// when the whole stream unpacked, even past where the reader stopped; over_limit: whether it
+// failed for the size limit.
+Result<Guide> read_packed_in_step(std::string_view packed, std::uint64_t max_bytes, std::string& failure,
+                                  bool& over_limit) {
     GunzipStream stream(packed, max_bytes);
     Result<Guide> guide = parse_xmltv(XmlSource([&](char* into, std::size_t room) { return stream.read(into, room); }));
-    unpacked = stream.finish().ok();
+    if (const Status unpacked = stream.finish(); !unpacked) failure = unpacked.error();
+    over_limit = stream.over_limit();
     return guide;
 }
 
-// When the stream fails, the whole unpacker decides, as before.
+// When the stream fails, the whole unpacker decides, as before, with the partial guide let go
+// first; content past the size limit is refused at once, as the whole unpacker would only
+// confirm it.
 Result<Guide> read_packed_guide(std::string_view packed, std::uint64_t max_bytes) {
-    bool unpacked = false;
-    Result<Guide> guide = read_packed_in_step(packed, max_bytes, unpacked);
-    if (unpacked) return guide;
+    std::string failure;
+    bool over_limit = false;
+    Result<Guide> guide = read_packed_in_step(packed, max_bytes, failure, over_limit);
+    if (failure.empty()) return guide;
+    guide = make_error(kUnpackError + failure);
+    if (over_limit) return guide;
     auto text = gunzip(packed, max_bytes);
     if (!text) return make_error(kUnpackError + text.error());
     return parse_xmltv(*text);

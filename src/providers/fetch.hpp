@@ -22,7 +22,8 @@ Result<std::string> fetch_source(const std::string& source, std::uint64_t second
 Result<std::string> fetch_source(const std::string& source, std::uint64_t seconds, std::uint64_t max_bytes);
 
 // fetch_source and parse_xmltv in one, with the errors of both. A gzip guide is unpacked on a
-// thread of its own while the reader takes it in, so its unpacked text is never held whole.
+// thread of its own while the reader takes it in, so its unpacked text is never held whole; one
+// that passes max_bytes is refused as soon as a counting thread ahead of the reader finds it.
 Result<Guide> fetch_guide(const std::string& source, std::uint64_t seconds = 300,
                           std::uint64_t max_bytes = kSourceByteLimit);
 

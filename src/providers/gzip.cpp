@@ -4,10 +4,12 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,8 @@ constexpr std::uint64_t kMaxRatio = 1040;
 // The stream's pieces, and how many of them the unpacking thread may run ahead.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::size_t kPiecesAhead = 4;
+// What a pass that only counts the unpacked bytes unpacks into, again and again.
+constexpr std::size_t kCountingBytes = std::size_t{256} << 10;
 
 std::string size_limit_text(std::uint64_t max_bytes) {
     return "the unpacked content passes the size limit of " + std::to_string(max_bytes) + " bytes";
@@ -55,7 +59,10 @@ public:
             crc_ = libdeflate_crc32(crc_, out, got);
             member_bytes_ += got;
             produced_ += got;
-            if (produced_ > max_bytes_) return make_error(size_limit_text(max_bytes_));
+            if (produced_ > max_bytes_) {
+                over_limit_ = true;
+                return make_error(size_limit_text(max_bytes_));
+            }
             if (rc < 0) return damaged();
             if (state_.block_state == ISAL_BLOCK_FINISH) {
                 // Whole bytes the inflater took in past the final block are not the block's: the
@@ -71,6 +78,10 @@ public:
             if (got > 0) return got;
         }
     }
+
+    // Whether the failure was the content passing max_bytes: any other unpacker that gets as far
+    // finds the same, so it needs no second opinion.
+    bool over_limit() const { return over_limit_; }
 
 private:
     Error damaged() const {
@@ -129,7 +140,25 @@ private:
     std::uint32_t crc_ = 0;
     std::uint64_t member_bytes_ = 0;
     std::uint64_t produced_ = 0;
+    bool over_limit_ = false;
 };
+
+// The unpacked size, found by unpacking without keeping anything.
+Result<std::uint64_t> unpacked_size(Decoder& decoder) {
+    std::vector<char> scratch(kCountingBytes);
+    std::uint64_t total = 0;
+    for (;;) {
+        auto got = decoder.produce(scratch.data(), scratch.size());
+        if (!got) return make_error(got.error());
+        if (*got == 0) return total;
+        total += *got;
+    }
+}
+
+// Whether a content of these packed bytes could pass max_bytes at all.
+bool could_pass(std::string_view packed, std::uint64_t max_bytes) {
+    return packed.size() > (max_bytes - std::min<std::uint64_t>(max_bytes, 65536)) / kMaxRatio;
+}
 
 // The whole-buffer unpacker the stream is held to: libdeflate, every member in turn. It takes a few
 // malformed streams that ISA-L refuses (deflate codes no compressor writes), so wherever ISA-L
@@ -197,18 +226,44 @@ bool is_gzip_content(std::string_view bytes) {
 
 Result<std::string> gunzip(std::string_view in, std::uint64_t max_bytes) {
     // The last four bytes give the last member's length (mod 2^32): for the usual single member
-    // that is the exact size, so the text is held without regrowing.
+    // that is the exact size, so the text is held without regrowing. Where it is not (a length
+    // past the limit, which a whole member never shows unless it passes the limit too, several
+    // members, a lie), the size is counted without keeping anything once the text outgrows it:
+    // the text is then held once at its size, and content past the limit is refused holding no
+    // more than the length said.
+    std::uint64_t tail = 0;
+    if (in.size() >= 4) tail = le32(reinterpret_cast<const unsigned char*>(in.data() + in.size() - 4));
     std::string out;
-    if (in.size() >= 4) {
-        const std::uint64_t tail = le32(reinterpret_cast<const unsigned char*>(in.data() + in.size() - 4));
+    Decoder decoder(in, max_bytes);
+    bool counted = false;
+    // A failure that is not the size limit goes to the whole unpacker, with this text let go.
+    auto failed = [&](const Decoder& d, std::string error) -> Result<std::string> {
+        if (d.over_limit()) return make_error(std::move(error));
+        std::string().swap(out);
+        return gunzip_whole(in, max_bytes);
+    };
+    // Counts the whole content and holds room for it; on a failure, the call's result.
+    auto count = [&]() -> std::optional<Result<std::string>> {
+        counted = true;
+        Decoder counter(in, max_bytes);
+        auto total = unpacked_size(counter);
+        if (!total) return failed(counter, total.error());
+        out.reserve(static_cast<std::size_t>(*total));
+        return std::nullopt;
+    };
+    if (tail > max_bytes && could_pass(in, max_bytes)) {
+        if (auto refused = count()) return std::move(*refused);
+    } else {
         out.reserve(static_cast<std::size_t>(std::min({tail, max_bytes, in.size() * kMaxRatio + 65536})));
     }
-    Decoder decoder(in, max_bytes);
     std::vector<char> piece(1 << 16);
     for (;;) {
         auto got = decoder.produce(piece.data(), piece.size());
-        if (!got) return gunzip_whole(in, max_bytes);
+        if (!got) return failed(decoder, got.error());
         if (*got == 0) break;
+        if (!counted && out.size() + *got > out.capacity()) {
+            if (auto refused = count()) return std::move(*refused);
+        }
         out.append(piece.data(), *got);
     }
     if (out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
@@ -216,27 +271,55 @@ Result<std::string> gunzip(std::string_view in, std::uint64_t max_bytes) {
 }
 
 struct GunzipStream::Shared {
-    Shared(std::string_view packed, std::uint64_t max_bytes) : decoder(packed, max_bytes) {}
+    Shared(std::string_view packed, std::uint64_t max_bytes) : decoder(packed, max_bytes), scout(packed, max_bytes) {}
 
     Decoder decoder;  // the unpacking thread's alone
+    Decoder scout;    // the counting thread's alone
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> ready;  // unpacked pieces in order
     std::vector<std::string> spare;
-    bool finished = false;  // the thread is done: content complete or failed
+    bool finished = false;  // content complete or failed, by either thread
     std::string error;      // when it failed
+    bool over_limit = false;
     bool stop = false;
+    std::atomic<bool> quit{false};  // stop, for the counting thread, which never waits
+    std::atomic<bool> refused{false};  // the counting thread's refusal, for the reader mid-piece
     std::string current;  // the reader's piece
     std::size_t current_pos = 0;
     std::thread thread;
+    std::thread counting;
+
+    // The reader takes the text in at its own pace, which for a guide is far slower than
+    // unpacking: a thread that only counts runs ahead and refuses content past the limit as soon
+    // as it gets there, before the reader has built much out of it.
+    void count_ahead() {
+        std::vector<char> scratch(kCountingBytes);
+        while (!quit.load(std::memory_order_relaxed)) {
+            auto got = scout.produce(scratch.data(), scratch.size());
+            if (got && *got > 0) continue;
+            // Any other failure is the unpacking thread's to find and report, where it stands.
+            if (!got && scout.over_limit()) {
+                std::lock_guard lock(mutex);
+                if (!finished) {
+                    error = got.error();
+                    over_limit = finished = true;
+                    refused = true;
+                    ready.clear();
+                    changed.notify_all();
+                }
+            }
+            return;
+        }
+    }
 
     void run() {
         for (;;) {
             std::string piece;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || ready.size() < kPiecesAhead; });
-                if (stop) return;
+                changed.wait(lock, [&] { return stop || finished || ready.size() < kPiecesAhead; });
+                if (stop || finished) return;
                 if (!spare.empty()) {
                     piece = std::move(spare.back());
                     spare.pop_back();
@@ -260,8 +343,10 @@ struct GunzipStream::Shared {
             }
             piece.resize(filled);
             std::lock_guard lock(mutex);
+            if (finished) return;  // refused by the counting thread meanwhile
             if (!failure.empty()) {
                 error = std::move(failure);
+                over_limit = decoder.over_limit();
                 finished = true;
             } else {
                 if (filled > 0) ready.push_back(std::move(piece));
@@ -276,6 +361,7 @@ struct GunzipStream::Shared {
 GunzipStream::GunzipStream(std::string_view packed, std::uint64_t max_bytes)
     : shared_(std::make_unique<Shared>(packed, max_bytes)) {
     shared_->thread = std::thread([s = shared_.get()] { s->run(); });
+    if (could_pass(packed, max_bytes)) shared_->counting = std::thread([s = shared_.get()] { s->count_ahead(); });
 }
 
 GunzipStream::~GunzipStream() {
@@ -283,12 +369,15 @@ GunzipStream::~GunzipStream() {
         std::lock_guard lock(shared_->mutex);
         shared_->stop = true;
     }
+    shared_->quit = true;
     shared_->changed.notify_all();
     shared_->thread.join();
+    if (shared_->counting.joinable()) shared_->counting.join();
 }
 
 std::size_t GunzipStream::read(char* into, std::size_t room) {
     Shared& s = *shared_;
+    if (s.refused.load(std::memory_order_relaxed)) return 0;
     while (s.current_pos == s.current.size()) {
         std::unique_lock lock(s.mutex);
         if (!s.current.empty()) s.spare.push_back(std::move(s.current));
@@ -317,6 +406,11 @@ Status GunzipStream::finish() {
     }
     if (!s.error.empty()) return make_error(s.error);
     return {};
+}
+
+bool GunzipStream::over_limit() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->over_limit;
 }
 
 }  // namespace morvane

@@ -16,7 +16,8 @@ bool is_gzip_content(std::string_view bytes);
 
 // Unpacks all members, their contents joined. Damaged or cut-off data, a checksum or length
 // mismatch, bytes after a member that do not start another one, or content longer than
-// max_bytes give the decompressor's description as the error.
+// max_bytes give the decompressor's description as the error. The text is held once, at its
+// size; content past max_bytes is refused with at most that much of it held.
 Result<std::string> gunzip(std::string_view bytes, std::uint64_t max_bytes);
 
 // The same content handed out in pieces while a thread of its own unpacks ahead. The packed bytes
@@ -32,8 +33,12 @@ public:
     std::size_t read(char* into, std::size_t room);
     // Unpacks (and drops) what was not read yet, then tells whether the whole stream unpacked. On
     // a failure, gunzip of the same bytes has the last word: it takes a few malformed streams this
-    // one refuses.
+    // one refuses. Content past max_bytes is refused as soon as a thread that only counts gets
+    // there, ahead of the reader: reads then give 0.
     Status finish();
+    // Whether the content was refused for passing max_bytes (final after finish), which gunzip
+    // would only confirm.
+    bool over_limit() const;
 
 private:
     struct Shared;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,11 @@ namespace {
 
 std::once_flag g_curl_once;
 
+// A kept body grows in place up to this size or the room its Content-Length held; past it, in
+// pieces of this size joined once at the end. Growing one buffer copies it into a larger one,
+// holding it twice for the copy's length, which near the size limit is gigabytes.
+constexpr std::size_t kBodyPieceBytes = std::size_t{16} << 20;
+
 // State of one transfer, reached from libcurl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
@@ -21,6 +27,8 @@ struct Transfer {
     const HttpHeadCallback* on_head = nullptr;
     const std::function<bool()>* keep_going = nullptr;
     std::uint64_t max_body = 0;
+    std::uint64_t kept = 0;                  // body bytes kept, in the body and the pieces
+    std::vector<std::string> pieces;         // what follows the body, in order
     bool head_sent = false;
     bool over_limit = false;
     bool cancelled = false;
@@ -70,12 +78,38 @@ std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void*
         }
         return n;
     }
-    if (t.response.body.size() + n > t.max_body) {
+    if (t.kept + n > t.max_body) {
         t.over_limit = true;
         return 0;
     }
-    t.response.body.append(data, n);
+    t.kept += n;
+    std::string& body = t.response.body;
+    if (t.pieces.empty() && (body.size() + n <= body.capacity() || body.size() + n <= kBodyPieceBytes)) {
+        body.append(data, n);
+        return n;
+    }
+    if (t.pieces.empty() || t.pieces.back().size() + n > t.pieces.back().capacity()) {
+        t.pieces.emplace_back();
+        t.pieces.back().reserve(std::max(kBodyPieceBytes, n));
+    }
+    t.pieces.back().append(data, n);
     return n;
+}
+
+// The body and its pieces as one text, each piece let go once copied, so the whole is held
+// about once.
+void join_body(Transfer& t) {
+    if (t.pieces.empty()) return;
+    std::string whole;
+    whole.reserve(static_cast<std::size_t>(t.kept));
+    whole.append(t.response.body);
+    std::string().swap(t.response.body);
+    for (std::string& piece : t.pieces) {
+        whole.append(piece);
+        std::string().swap(piece);
+    }
+    t.pieces.clear();
+    t.response.body = std::move(whole);
 }
 
 // libcurl calls this about once a second even when no data moves, so a cancel takes effect
@@ -151,6 +185,7 @@ Result<HttpResponse> perform(const HttpRequest& req, Transfer& t) {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
     if (t.cancelled) {
         t.response.cancelled = true;
+        join_body(t);
         return std::move(t.response);
     }
     if (code != CURLE_OK) return make_error(describe_failure(code, t));
@@ -159,6 +194,7 @@ Result<HttpResponse> perform(const HttpRequest& req, Transfer& t) {
     if (!send_head(t)) {  // an answer without a body still shows its head
         t.response.cancelled = true;
     }
+    join_body(t);
     return std::move(t.response);
 }
 

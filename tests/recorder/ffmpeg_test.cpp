@@ -109,6 +109,22 @@ TEST(MaskStreamAddress, Forms) {
         {"query credentials", "http://h/get.php?username=bob&password=pw&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
         {"nothing to hide", "http://h/channel/news.m3u8", "http://h/channel/news.m3u8"},
         {"not an address", "/local/file.ts", "/local/file.ts"},
+        // Written without a scheme: a host before the path or query makes it an address.
+        {"no scheme, IPv4 and port", "127.0.0.1:1/live/user/PASS/1.ts", "127.0.0.1:1/live/***/***/1.ts"},
+        {"no scheme, a dotted name", "host.example/live/u/p/1.ts", "host.example/live/***/***/1.ts"},
+        {"no scheme, short live form", "localhost:8080/bob/pw/12", "localhost:8080/***/***/12"},
+        {"no scheme, IPv6", "[::1]:81/movie/bob/pw/7.mkv", "[::1]:81/movie/***/***/7.mkv"},
+        {"no scheme, user info", "bob:pw@cdn.example.tv/news.ts", "***:***@cdn.example.tv/news.ts"},
+        {"no scheme, query credentials", "127.0.0.1:1/xmltv.php?username=bob&password=PASS",
+         "127.0.0.1:1/xmltv.php?username=***&password=***"},
+        {"no host, query credentials", "xmltv.php?user=bob&pass=PASS#x", "xmltv.php?user=***&pass=***#x"},
+        // Bare words and folders are no hosts: their paths stay as written.
+        {"a relative folder", "films/live/a/b/1.ts", "films/live/a/b/1.ts"},
+        {"a numbered folder", "film.2020/bob/pw/12", "film.2020/bob/pw/12"},
+        {"a drive letter", "C:/live/a/b/1.ts", "C:/live/a/b/1.ts"},
+        {"a name and a question", "What? Why=not", "What? Why=not"},
+        {"a host alone", "host.example", "host.example"},
+        {"a host with a port that is no number", "host.example:ab/live/u/p/1.ts", "host.example:ab/live/u/p/1.ts"},
     };
     for (const auto& c : cases) EXPECT_EQ(mask_stream_address(c.in), c.out) << c.shows;
 }
@@ -131,6 +147,10 @@ TEST(AddressOrigin, KeepsSchemeAndHostOnly) {
         {"no host: the account masking", "file://bob:pw@/live/bob/pw/1.ts", "file://***:***@/live/***/***/1.ts"},
         {"a file address", "file:///tmp/a.ts", "file:///tmp/a.ts"},
         {"not an address", "/local/file.ts", "/local/file.ts"},
+        {"no scheme: the host", "127.0.0.1:1/hls/user/PASS/1.ts", "127.0.0.1:1"},
+        {"no scheme, user info", "bob:pw@host.example/x.ts?token=t", "host.example"},
+        {"no host: the query masking", "/srv/xmltv?password=PASS", "/srv/xmltv?password=***"},
+        {"a relative folder", "films/a.ts", "films/a.ts"},
     };
     for (const auto& c : cases) EXPECT_EQ(address_origin(c.in), c.out) << c.shows;
 }
@@ -161,6 +181,11 @@ TEST(AddressOrigin, EveryAddressInALine) {
         {"no address", "no address :// here, file:///tmp/a.ts", "http://h/x.ts", "no address :// here, file:///tmp/a.ts"},
         {"a local path as the own address", "Could not open /films/a b.mkv: gone", "/films/a b.mkv",
          "Could not open /films/a b.mkv: gone"},
+        // FFmpeg's two lines for an address without a scheme.
+        {"no scheme, protocol not found", "127.0.0.1:1/live/user/PASS/1.ts: Protocol not found",
+         "127.0.0.1:1/live/user/PASS/1.ts", "127.0.0.1:1: Protocol not found"},
+        {"no scheme, the file suggestion", "Did you mean file:127.0.0.1:1/live/user/PASS/1.ts?",
+         " 127.0.0.1:1/live/user/PASS/1.ts", "Did you mean file:127.0.0.1:1?"},
     };
     for (const auto& c : cases) EXPECT_EQ(address_origins_in(c.text, c.own), c.out) << c.shows;
 }

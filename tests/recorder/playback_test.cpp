@@ -1,5 +1,10 @@
 #include "recorder/playback.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "recorder_test_support.hpp"
 
 namespace morvane {
@@ -81,6 +86,34 @@ TEST_F(Playback, FindVlcOrder) {
     EXPECT_EQ(find_vlc(), dir() / "pf" / "VideoLAN" / "VLC" / "vlc.exe");
     make_player(bin() / "vlc", dir() / "unused");  // PATH comes first
     EXPECT_EQ(find_vlc(), bin() / "vlc");
+}
+
+// Players complain on both outputs about an address they cannot open, account included: none of it
+// may reach our own output (a session log keeps it), and the player reads no input of ours.
+TEST_F(Playback, PlayerWritesNothingIntoOurOwnOutput) {
+    const fs::path seen = dir() / "streams", aside = dir() / "streams.part";
+    const fs::path player = dir() / "player";
+    write_script(player, "echo \"cannot open $1\" >&2\necho \"playing $1\"\n"
+                         "in=$(/bin/readlink /proc/$$/fd/0); out=$(/bin/readlink /proc/$$/fd/1); err=$(/bin/readlink /proc/$$/fd/2)\n"
+                         "printf '%s\\n' \"$in\" \"$out\" \"$err\" > " + shell_quote(aside.string()) + "\n"
+                         "/bin/mv " + shell_quote(aside.string()) + " " + shell_quote(seen.string()) + "\n");
+    const fs::path captured = dir() / "our-output";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    const int saved_out = ::dup(1), saved_err = ::dup(2);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
+    const std::string status = play(player.string(), "http://h/live/u/PASS/1.ts", "News");
+    wait_until([&] { return fs::exists(seen); }, 10s);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_err, 2);
+    for (int fd : {saved_out, saved_err, file}) ::close(fd);
+
+    EXPECT_EQ(status, "Opening News\u2026");
+    EXPECT_EQ(read_lines(seen), (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_EQ(read_file(captured), "");
 }
 
 TEST(PlayerArguments, TitleIsOneArgument) {
