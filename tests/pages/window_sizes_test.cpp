@@ -32,6 +32,7 @@ const std::string kLongChannel =
 const std::string kLongTitle = "The Long Programme Title That Goes On About Its Own Subject For Quite A While";
 const std::string kLongMovie = "A Film With A Title So Long It Could Be Its Own Plot Summary, Part Two: The Return";
 const std::string kLongSeries = "The Long Series Whose Name Runs On And On Past Every Column Of The Page";
+constexpr std::uint64_t kProviders = 14;
 const std::string kLongProvider = "A provider with a rather long name that goes on for a while longer than the card";
 
 std::int64_t unix_now() {
@@ -43,7 +44,9 @@ std::int64_t unix_now() {
 // favourites of every kind, scheduled, finished and running timers, and downloads in each state.
 App filled_app(App app) {
     Library& library = app.library;
+    // Enough providers that their column reaches its greatest height, with the footer below it.
     library.providers = {test::provider(1, "Free TV UK"), test::provider(2, kLongProvider)};
+    for (std::uint64_t id = 3; id <= kProviders; ++id) library.providers.push_back(test::provider(id, "Provider " + std::to_string(id)));
     library.categories.push_back(Category{1, "news", "News and a category name that is long too", ContentKind::Live});
     for (std::uint64_t id = 1; id <= 40; ++id) {
         std::string name = id == 3 ? kLongChannel : "Channel " + std::to_string(100 + id);
@@ -199,8 +202,8 @@ const std::vector<PageControls>& every_page() {
           {"Guide only box", 1, "add_provider"},
           {"Guide Browse", 1, "add_provider"},
           {"Import guide", 1, "add_provider"},
-          {"Refresh", 2, "provider_list"},
-          {"Delete", 2, "provider_list"},
+          {"Refresh", static_cast<int>(kProviders), "provider_list"},
+          {"Delete", static_cast<int>(kProviders), "provider_list"},
           {"Free M3U List", 1, "##central"},
           {"Free EPG List", 1, "##central"}}},
         {Page::Guide,
@@ -342,6 +345,13 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
             length_x.reset();
             stop_recording_seen = false;
             window.run_frames(4);  // scroll areas that fit their content settle
+            if (size.width == 1370) {
+                // At the default size every page fits: its area shows no scroll bar.
+                const auto central = window.scroll_area("##central");
+                ASSERT_TRUE(central);
+                EXPECT_EQ(central->max_x, 0.0f);
+                EXPECT_EQ(central->max_y, 0.0f);
+            }
             std::set<std::string> inner;
             for (const Control& control : page.controls)
                 if (std::string(control.area) != "##central") inner.insert(control.area);
