@@ -28,6 +28,10 @@ using namespace timer_labels;
 
 float line_height(float size) { return toolkit::font(toolkit::kProportional, size)->FontSize; }
 
+// The right edge of the column as it stands unscrolled, in the column's own x: ImGui's content
+// region maximum moves with the sideways scroll, which would reshape a row while it scrolls.
+float column_edge() { return ImGui::GetWindowContentRegionMax().x + ImGui::GetScrollX(); }
+
 // Moves the cursor down so an item `item_height` high sits in the middle of a `row_height` row.
 void centre_in_row(float row_height, float item_height) {
     if (row_height > item_height) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (row_height - item_height) * 0.5f);
@@ -185,9 +189,7 @@ void finished_timer_row(const Timer& timer, TimerListRequests& requests) {
     const bool removable = timer.status != TimerStatus::Recording;
     const ImGuiStyle& style = ImGui::GetStyle();
     const float button = removable ? ImGui::CalcTextSize("✖").x + 2.0f * style.FramePadding.x + style.ItemSpacing.x : 0.0f;
-    // The column's edge as it stands unscrolled: the row keeps its shape while the column scrolls.
-    const float edge = ImGui::GetWindowContentRegionMax().x + ImGui::GetScrollX();
-    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, edge - button));
+    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, column_edge() - button));
     grey_label(timer.message);
     ImGui::PopTextWrapPos();
     if (removable) {

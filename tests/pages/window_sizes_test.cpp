@@ -351,6 +351,13 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
                 ASSERT_TRUE(central);
                 EXPECT_EQ(central->max_x, 0.0f);
                 EXPECT_EQ(central->max_y, 0.0f);
+                if (page.page == Page::Timers) {
+                    // The table fits the lists column here, long names above it or not: its
+                    // buttons are in view before any scrolling.
+                    Seen unscrolled;
+                    note_whole(page, "timer_lists_scroll", unscrolled);
+                    EXPECT_EQ((unscrolled[{"Delete", "timer_lists_scroll"}].size()), 2u) << all_texts();
+                }
             }
             std::set<std::string> inner;
             for (const Control& control : page.controls)
