@@ -251,7 +251,7 @@ void remaining_area(const char* id, float min_width, const std::function<void()>
 
 // A page's help text under its title: one line where it fits, wrapped at the page's edge where not.
 void help_line(std::string_view text) {
-    ImGui::PushTextWrapPos(0.0f);
+    toolkit::push_text_wrap_at_edge();
     grey_text(text);
     ImGui::PopTextWrapPos();
 }

@@ -187,7 +187,7 @@ void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
     ImGui::TextUnformatted("Upcoming timers:");
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    ImGui::PushTextWrapPos(0.0f);  // a line of long names wraps at the page's edge
+    toolkit::push_text_wrap_at_edge();  // a line of long names wraps at the page's edge
     grey_text(upcoming_timers_line(texts));
     ImGui::PopTextWrapPos();
 }

@@ -28,9 +28,9 @@ using namespace timer_labels;
 
 float line_height(float size) { return toolkit::font(toolkit::kProportional, size)->FontSize; }
 
-// The right edge of the column as it stands unscrolled, in the column's own x: ImGui's content
+// The right edge of the column as it shows unscrolled, in the column's own x: ImGui's content
 // region maximum moves with the sideways scroll, which would reshape a row while it scrolls.
-float column_edge() { return ImGui::GetWindowContentRegionMax().x + ImGui::GetScrollX(); }
+float column_edge() { return ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x; }
 
 // Moves the cursor down so an item `item_height` high sits in the middle of a `row_height` row.
 void centre_in_row(float row_height, float item_height) {
@@ -225,7 +225,7 @@ void timer_lists(App& app) {
     section_heading("Scheduled");
     const std::vector<const Timer*> scheduled = scheduled_timers(view.timers);
     if (scheduled.empty()) {
-        ImGui::PushTextWrapPos(0.0f);
+        toolkit::push_text_wrap_at_edge();
         grey_label("No timers yet. Pick a channel and a time on the left, or use “Record this programme” in the Guide.");
         ImGui::PopTextWrapPos();
     } else {

@@ -85,6 +85,8 @@ void fit_scroll_area(const char* id, float max_height, const std::function<void(
     }
 }
 
+void push_text_wrap_at_edge() { ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x); }
+
 void vertical_wheel_area(const char* id, float width, float height, int flags, const std::function<void()>& body) {
     const bool open = ImGui::BeginChild(id, ImVec2(width, height), false,
                                         flags | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_HorizontalScrollbar);

@@ -345,6 +345,15 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
             length_x.reset();
             stop_recording_seen = false;
             window.run_frames(4);  // scroll areas that fit their content settle
+            // Only the pages with columns of a stated least width scroll sideways, and only while the
+            // window is narrower than those; the others fit every width from the smallest up.
+            const bool wide_columns = page.page == Page::LiveTv || page.page == Page::Movies ||
+                                      page.page == Page::Series || page.page == Page::Providers;
+            if (!wide_columns) {
+                const auto central = window.scroll_area("##central");
+                ASSERT_TRUE(central);
+                EXPECT_EQ(central->max_x, 0.0f) << "the page area scrolls sideways: " << all_texts();
+            }
             if (size.width == 1370) {
                 // At the default size every page fits: its area shows no scroll bar.
                 const auto central = window.scroll_area("##central");
