@@ -31,9 +31,6 @@ constexpr float button_height = 34.0f;
 // Below the body: the item gap after the columns, 14, the 1-point line and its gap, 14 and the
 // 34-high help links.
 constexpr float footer_height = 6.0f + 14.0f + 1.0f + 6.0f + 14.0f + button_height;
-// The provider list at its narrowest, so a card's text keeps room beside its two buttons; a
-// narrower page area scrolls sideways.
-constexpr float provider_list_min_width = 330.0f;
 // A card's name and status text wrap short of the buttons, never narrower than this.
 constexpr float card_text_min_width = 150.0f;
 
@@ -150,7 +147,7 @@ void providers_page(App& app, bool busy, std::optional<PendingJob>& pending_job)
     column_frame("add_provider", left_column_width, max_height,
                  [&] { add_provider_column(app, busy, pending_job); });
     ImGui::SameLine(0.0f, column_gap);
-    const float right_width = std::max(ImGui::GetContentRegionAvail().x, provider_list_min_width);
+    const float right_width = std::max(ImGui::GetContentRegionAvail().x, kProviderListMinWidth);
     column_frame("provider_list", right_width, max_height,
                  [&] { provider_list(right_width, app, busy, pending_job); });
 }

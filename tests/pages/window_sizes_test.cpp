@@ -14,6 +14,10 @@
 #include "app/headless_shell_support.hpp"
 #include "app/job_results.hpp"
 #include "model/local_time.hpp"
+#include "pages/live_tv.hpp"
+#include "pages/movies.hpp"
+#include "pages/providers.hpp"
+#include "pages/series.hpp"
 #include "pages/timers.hpp"
 
 namespace morvane {
@@ -349,10 +353,17 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
             // window is narrower than those; the others fit every width from the smallest up.
             const bool wide_columns = page.page == Page::LiveTv || page.page == Page::Movies ||
                                       page.page == Page::Series || page.page == Page::Providers;
-            if (!wide_columns) {
+            {
                 const auto central = window.scroll_area("##central");
                 ASSERT_TRUE(central);
-                EXPECT_EQ(central->max_x, 0.0f) << "the page area scrolls sideways: " << all_texts();
+                const float least = page.page == Page::LiveTv   ? kLiveTvPageMinWidth
+                                    : page.page == Page::Movies ? kMoviesPageMinWidth
+                                    : page.page == Page::Series ? kSeriesPageMinWidth
+                                                                : kProvidersPageMinWidth;
+                // The page area less its margins of 30; a vertical scroll bar may take up to 16 more.
+                const float shown = static_cast<float>(size.width) - 218.0f - 60.0f;
+                const float allowed = wide_columns ? std::max(least - shown, 0.0f) + 16.0f : 0.0f;
+                EXPECT_LE(central->max_x, allowed) << "the page area scrolls sideways further than its columns need";
             }
             if (size.width == 1370) {
                 // At the default size every page fits: its area shows no scroll bar.
