@@ -4,6 +4,11 @@
 // same headless runner (which reads every drawn glyph back, a cost both sides pay alike).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/router.hpp"
+#include "model/library_io.hpp"
 #include "common/unicode.hpp"
 #include "pages/categories.hpp"
 #include "pages/channel_panel.hpp"
@@ -150,6 +155,52 @@ void BM_SearchPassOverLoweredNames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchPassOverLoweredNames)->Unit(benchmark::kMicrosecond);
+
+// A favourite toggle on 160,000 names (50,000 channels, 100,000 films, 10,000 series) with the
+// page caches brought up to date after it, next to the same toggle saved as a whole library save
+// (the guide index rebuilt, every name lowered again), which a toggle paid before, and next to
+// the library's serialisation alone, which both pay. The data folder cannot be made, so no file is
+// written; the library is still serialised first.
+Library generated_favourites_library() { return generated_library({50'000, 100'000, 10'000, 200}); }
+
+void use_unwritable_data_folder() {
+    static const std::filesystem::path blocker = [] {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "morvane-bench-blocker";
+        std::ofstream(file) << "not a folder";
+        return file;
+    }();
+    setenv("MORVANE_DATA_DIR", (blocker / "data").c_str(), 1);
+}
+
+void caches_after_a_favourite_toggle(benchmark::State& state, bool favourites_only) {
+    use_unwritable_data_folder();
+    App app;
+    app.library = generated_favourites_library();
+    app.guide = generated_guide(app.library);
+    app.guide_index = build_guide_index(app.library.channels, app.guide);
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
+    refresh_live_list_cache(app);
+    const Favorite favourite = favorite_of(app.library.channels[7]);
+    for (auto _ : state) {
+        toggle_favorite(app.library, favourite);
+        benchmark::DoNotOptimize(favourites_only ? save_app_favorites(app) : save_app_library(app));
+        refresh_lowered_names(app.names, app.library, app.guide_generation);
+        refresh_live_list_cache(app);
+    }
+    state.counters["name_builds"] = static_cast<double>(app.names.builds);
+}
+void BM_CachesAfterAFavouriteToggle(benchmark::State& state) { caches_after_a_favourite_toggle(state, true); }
+BENCHMARK(BM_CachesAfterAFavouriteToggle)->Unit(benchmark::kMicrosecond);
+// The reference: the same toggle followed by a whole library save's rebuilds.
+void BM_CachesAfterALibrarySave(benchmark::State& state) { caches_after_a_favourite_toggle(state, false); }
+BENCHMARK(BM_CachesAfterALibrarySave)->Unit(benchmark::kMicrosecond);
+// What both pay: the library serialised for its file.
+void BM_LibrarySerialisationAlone(benchmark::State& state) {
+    use_unwritable_data_folder();
+    Library library = generated_favourites_library();
+    for (auto _ : state) benchmark::DoNotOptimize(save_library(library));
+}
+BENCHMARK(BM_LibrarySerialisationAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -76,6 +76,13 @@ Status save_app_library(App& app) {
     return saved;
 }
 
+Status save_app_favorites(App& app) {
+    Status saved = save_library(app.library);
+    ++app.favorites_generation;
+    if (!saved) app.status = fill("Could not save: {}", saved.error());
+    return saved;
+}
+
 void delete_provider(App& app, std::uint64_t provider_id) {
     Library& library = app.library;
     remove_provider_content(library, provider_id);

@@ -48,6 +48,8 @@ struct App {
     Guide guide;
     GuideIndex guide_index;
     std::uint64_t guide_generation = 1;
+    // Raised by every change of the favourites (which leaves guide_generation alone).
+    std::uint64_t favorites_generation = 1;
     std::map<std::uint64_t, std::vector<Episode>> episodes;  // by library series id
     // Providers deleted during this run: a refresh result that arrives for one is dropped.
     std::set<std::uint64_t> deleted_provider_ids;
@@ -129,6 +131,10 @@ void apply_start_page(App& app, const std::vector<std::string>& args);
 // Saves the library, then rebuilds the guide index and raises the generation whether or not the
 // file could be written. A failure puts "Could not save: {}" on the status line.
 Status save_app_library(App& app);
+// The same after a change of the favourites alone: the channels, films, series and guide are as
+// they were, so the guide index, the generation and the caches built on it are kept (no name is
+// lowered again); only the favourites' generation goes up.
+Status save_app_favorites(App& app);
 
 // Deletes a provider with its content and favourites, saves the library and reports
 // "Provider deleted."; the id is remembered so a refresh still running for it is dropped.

@@ -10,6 +10,7 @@
 #include "model/local_time.hpp"
 #include "pages/settings.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -53,7 +54,7 @@ void record_dialog_buttons(bool& start, bool& cancel) {
 void record_dialog_body(const std::string& channel_name, std::uint32_t& minutes, bool& start, bool& cancel) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 18.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-    ImGui::TextUnformatted(channel_name.c_str());
+    toolkit::text(channel_name);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     vertical_space(6.0f);
@@ -90,14 +91,14 @@ void yes_no_buttons(std::optional<YesNo>& answer) {
 }
 
 void stop_recording_dialog(const std::string& channel_name, std::optional<YesNo>& answer) {
-    ImGui::TextUnformatted(fill("Stop recording {}?", channel_name).c_str());
+    toolkit::text(fill("Stop recording {}?", channel_name));
     vertical_space(8.0f);
     yes_no_buttons(answer);
 }
 
 void notification_dialog(const std::string& message, bool is_error, bool& ok) {
     ImGui::PushStyleColor(ImGuiCol_Text, is_error ? IM_COL32(0xE5, 0x48, 0x48, 255) : IM_COL32(0xE6, 0xE6, 0xE6, 255));
-    ImGui::TextUnformatted(message.c_str());
+    toolkit::text(message);
     ImGui::PopStyleColor();
     vertical_space(8.0f);
     if (styled_button("   OK   ")) ok = true;

@@ -44,7 +44,12 @@ bool refresh_lowered_names(LoweredNames& names, const Library& library, std::uin
     build(library.series, [](const Series& s) -> const std::string& { return s.title; }, names.series,
           names.series_at);
     names.generation = generation;
+    ++names.builds;
     return true;
+}
+
+void carry_lowered_names(LoweredNames& names, std::uint64_t from, std::uint64_t to) {
+    if (names.generation == from && from != 0) names.generation = to;
 }
 
 const Channel* channel_by_id(const Library& library, const LoweredNames& names, std::uint64_t id) {

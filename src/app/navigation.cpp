@@ -11,6 +11,7 @@
 #include "app/widgets.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -20,7 +21,7 @@ constexpr float entry_width = 181.0f;
 void coloured_text(const std::string& text, ImU32 colour, float size = 0.0f) {
     if (size > 0.0f) ImGui::PushFont(toolkit::font(toolkit::kProportional, size));
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.c_str());
+    toolkit::text(text);
     ImGui::PopStyleColor();
     if (size > 0.0f) ImGui::PopFont();
 }

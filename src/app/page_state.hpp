@@ -94,6 +94,7 @@ struct GuideListCache {
 
 // The Search page's hits, as positions in the library's lists, at most 200 per kind.
 struct SearchHits {
+    std::string searched;   // the lowered text they were found for
     bool too_short = true;  // fewer than two characters: nothing was searched
     std::vector<std::size_t> channels, movies, series;
     bool empty() const { return channels.empty() && movies.empty() && series.empty(); }
@@ -109,6 +110,7 @@ struct SearchCache {
 // The Dashboard's lists that depend only on the library and the guide index.
 struct DashboardCache {
     std::uint64_t generation = 0;  // 0: not built yet
+    std::uint64_t favorites_generation = 0;
     std::size_t channel_count = 0, favorite_count = 0;
     std::vector<Channel> favorite_channels;
     std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps

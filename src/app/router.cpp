@@ -42,8 +42,8 @@ std::string category_filter_text(const CategoryFilter& filter) {
 
 void carry_out_requests(App& app, PageRequests requests) {
     std::optional<std::string> save_failure;
-    const auto save = [&] {
-        if (Status saved = save_app_library(app); !saved) save_failure = app.status;
+    const auto save_favorites = [&] {
+        if (Status saved = save_app_favorites(app); !saved) save_failure = app.status;
     };
     if (requests.download_cancel) {
         for (DownloadEntry& entry : app.downloads) {
@@ -63,14 +63,14 @@ void carry_out_requests(App& app, PageRequests requests) {
     if (requests.download_request) app_download(app, *requests.download_request);
     if (requests.favorite_toggle) {
         toggle_favorite(app.library, std::move(*requests.favorite_toggle));
-        save();
+        save_favorites();
     }
     if (requests.favorite_removal) {
         auto& favorites = app.library.favorites;
         // The position comes from the list drawn this frame; check it all the same.
         if (*requests.favorite_removal < favorites.size()) {
             favorites.erase(favorites.begin() + static_cast<std::ptrdiff_t>(*requests.favorite_removal));
-            save();
+            save_favorites();
         }
     }
     if (requests.timer_request) open_app_timer_form(app, *requests.timer_request, "", std::nullopt);
@@ -148,11 +148,12 @@ std::vector<Channel> first_mapped_channels(const std::vector<Channel>& channels,
 bool refresh_dashboard_lists(App& app) {
     DashboardCache& cache = app.dashboard_cache;
     const Library& library = app.library;
-    if (cache.generation == app.guide_generation && cache.channel_count == library.channels.size() &&
-        cache.favorite_count == library.favorites.size()) {
+    if (cache.generation == app.guide_generation && cache.favorites_generation == app.favorites_generation &&
+        cache.channel_count == library.channels.size() && cache.favorite_count == library.favorites.size()) {
         return false;
     }
     cache.generation = app.guide_generation;
+    cache.favorites_generation = app.favorites_generation;
     cache.channel_count = library.channels.size();
     cache.favorite_count = library.favorites.size();
     cache.favorite_channels = dashboard_favorite_channels(library);
@@ -290,7 +291,9 @@ void dashboard(App& app, PageRequests& requests) {
 void tv_guide(App& app) {
     constexpr std::int64_t span = kGuideWindowSeconds;
     title(Page::Guide, 6.0f);
-    guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
+    // A window chosen anew is shown from its start: the ruler at once, the rows from this frame on.
+    const bool window_moved = guide_toolbar(app.guide_index, app.guide_view_start, app.guide_find, span);
+    if (window_moved) app.guide_scroll = 0.0f;
     vertical_space(6.0f);
     if (app.guide_index.empty()) {
         const float text_height = ImGui::CalcTextSize(kGuideEmptyNotice, nullptr, false, available_width() - 18.0f).y;
@@ -319,6 +322,8 @@ void tv_guide(App& app) {
     const float content_height = rows.empty() ? 0.0f : static_cast<float>(rows.size()) * kGuideRowPitch - 1.0f;
     std::optional<GuideSelection> programme_click;
     ImGui::SetNextWindowContentSize(ImVec2(kGuideGridWidth, content_height));
+    toolkit::scroll_home_on_change("guide_grid", app.guide_find, false, true);
+    if (window_moved) toolkit::scroll_next_area_home(true, false);
     toolkit::vertical_wheel_area("guide_grid", 0.0f, grid_height, 0, [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1.0f));
         // The rows that meet the visible part, and one more below.

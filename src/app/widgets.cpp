@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -48,20 +49,20 @@ std::string duration_text(std::uint32_t minutes) {
 
 bool styled_button(std::string_view text) {
     ButtonLook look;
-    const std::string label(text);
+    const std::string label = toolkit::drawable_text(text);
     return ImGui::Button(label.c_str(), ImVec2(0.0f, 34.0f));
 }
 
 bool action_button(std::string_view text, float width, float height) {
     ButtonLook look;
-    const std::string label(text);
+    const std::string label = toolkit::drawable_text(text);
     return ImGui::Button(label.c_str(), ImVec2(width, height));
 }
 
 void bold_text(std::string_view text, float size) {
     ImGui::PushFont(toolkit::font("bold", size));
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(255, 255, 255));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    toolkit::text(text);
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }
@@ -75,10 +76,9 @@ bool compact_cell(std::string_view label) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const std::string id = fill("##cell{}", label);
     const bool clicked = ImGui::InvisibleButton(id.c_str(), cell);
-    const ImVec2 text_size = ImGui::CalcTextSize(label.data(), label.data() + label.size());
+    const ImVec2 text_size = toolkit::text_size(label);
     const ImVec2 at(origin.x + (cell.x - text_size.x) * 0.5f, origin.y + (cell.y - text_size.y) * 0.5f);
-    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), label.data(),
-                                        label.data() + label.size());
+    toolkit::add_text(ImGui::GetWindowDrawList(), at, ImGui::GetColorU32(ImGuiCol_Text), label);
     return clicked;
 }
 
@@ -97,7 +97,7 @@ void framed_panel(const char* id, const std::function<void()>& body, float heigh
 
 void grey_text(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(170, 170, 170));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    toolkit::text(text);
     ImGui::PopStyleColor();
 }
 

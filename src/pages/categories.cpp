@@ -130,4 +130,8 @@ std::string list_cache_key(std::uint64_t generation, const CategoryFilter& filte
     return fill("{}|{}|{}", generation, category_filter_text(filter), lowered_search);
 }
 
+std::string list_filter_text(const CategoryFilter& filter, std::string_view search) {
+    return fill("{}|{}", category_filter_text(filter), search);
+}
+
 }  // namespace morvane

@@ -54,6 +54,10 @@ std::vector<std::size_t> series_matches_filter(const std::vector<Series>& series
 // "{generation}|{filter}|{lowered search}": differs whenever one of the three does.
 std::string list_cache_key(std::uint64_t generation, const CategoryFilter& filter, std::string_view lowered_search);
 
+// "{filter}|{search}": what the user chose the rows by; the list starts at its top when it changes
+// (a library change alone keeps the list where it was).
+std::string list_filter_text(const CategoryFilter& filter, std::string_view search);
+
 // Rebuilds the rows when the key differs from the stored one; true when it did.
 template <typename Rebuild>
 bool refresh_list_cache(ListCache& cache, std::string key, Rebuild&& rebuild) {

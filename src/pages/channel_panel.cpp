@@ -18,6 +18,7 @@
 #include "pages/settings.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -46,7 +47,7 @@ bool panel_button(std::string_view text) { return action_button(text, kButtonWid
 
 void strong_label(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    toolkit::text(text);
     ImGui::PopStyleColor();
 }
 
@@ -104,7 +105,7 @@ void channel_panel(App& app) {
     vertical_space(4.0f);
     if (panel_button(holds_favorite(app.library.favorites, channel.provider_id, ContentKind::Live, channel.external_id) ? "★  Favorited" : "☆  Favorite")) {
         toggle_favorite(app.library, favorite_of(channel));
-        (void)save_app_library(app);  // a failure stays on the status line
+        (void)save_app_favorites(app);  // a failure stays on the status line
     }
     vertical_space(4.0f);
     if (const std::optional<LocalDateTime> end = running_recording_end(*app.shared, channel.id)) {

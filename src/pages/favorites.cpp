@@ -5,6 +5,7 @@
 #include "app/widgets.hpp"
 #include "pages/record_id.hpp"
 #include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -41,7 +42,7 @@ void tagged_row_name(toolkit::CentredRow& row, std::string_view tag, std::string
     ImGui::PopStyleColor();
     row.next(toolkit::CentredRow::text_height());
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    ImGui::TextUnformatted(name.data(), name.data() + name.size());
+    toolkit::text(name);
     ImGui::PopStyleColor();
 }
 

@@ -13,6 +13,8 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/strokes.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -30,7 +32,7 @@ std::int64_t unix_now() {
 bool representable(std::int64_t unix_seconds) { return local_fields_of_unix(unix_seconds).has_value(); }
 
 void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, const std::string& text) {
-    draw->AddText(font, font->FontSize, at, colour, text.data(), text.data() + text.size());
+    toolkit::add_text(draw, font, at, colour, text);
 }
 
 // Clipped to a rectangle, on top of the clip already in force.
@@ -55,16 +57,19 @@ std::string guide_window_text(std::size_t mapped_channels, std::chrono::sys_seco
                 format_local(guide_local_time(start + window_length), "%-I:%M %p"));
 }
 
-void guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
+bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
                    std::int64_t window_length) {
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     std::optional<toolkit::CentredRow> row(std::in_place, 34.0f);
     row->next(34.0f);
-    if (styled_button("  ◀ Earlier  ")) guide_view_start -= std::chrono::seconds(kGuideStepSeconds);
+    const bool earlier = styled_button("  ◀ Earlier  ");
+    if (earlier) guide_view_start -= std::chrono::seconds(kGuideStepSeconds);
     row->next(34.0f);
-    if (styled_button("  Now  ")) guide_view_start = guide_start_for(unix_now());
+    const bool now = styled_button("  Now  ");
+    if (now) guide_view_start = guide_start_for(unix_now());
     row->next(34.0f);
-    if (styled_button("  Later ▶  ")) guide_view_start += std::chrono::seconds(kGuideStepSeconds);
+    const bool later = styled_button("  Later ▶  ");
+    if (later) guide_view_start += std::chrono::seconds(kGuideStepSeconds);
     // After the buttons, so that a click shows in the same frame.
     const std::string line = guide_window_text(guide_index.size(), guide_view_start, window_length);
     row->next(toolkit::CentredRow::text_height());
@@ -83,6 +88,7 @@ void guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guid
     ImGui::SetNextItemWidth(180.0f);
     ImGui::InputText("##guide_find", &guide_find);
     toolkit::label_last_item("guide_find");
+    return earlier || now || later;
 }
 
 void guide_empty_notice() {
@@ -115,7 +121,7 @@ void guide_time_ruler(std::chrono::sys_seconds window_start, std::int64_t window
         const float x = min.x + kGuideChannelColumn + offset;
         draw_text(draw, font, ImVec2(x + 5.0f, min.y + (kGuideRulerHeight - font->FontSize) * 0.5f), kWhite,
                   labels[i]);
-        draw->AddLine(ImVec2(x + 0.5f, min.y), ImVec2(x + 0.5f, max.y), IM_COL32(80, 80, 80, 255), 1.0f);
+        toolkit::vertical_line(draw, x, min.y, max.y, IM_COL32(80, 80, 80, 255), 1.0f);
     }
 }
 
@@ -227,9 +233,7 @@ void paint_block(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, const 
                                               : IM_COL32(49, 72, 89, 255);
     draw->AddRectFilled(min, max, fill_colour);
     const float stroke = programme.start <= now && now < programme.stop ? 2.0f : 1.0f;
-    const float inset = stroke * 0.5f;
-    draw->AddRect(ImVec2(min.x + inset, min.y + inset), ImVec2(max.x - inset, max.y - inset),
-                  IM_COL32(70, 95, 112, 255), 0.0f, 0, stroke);
+    toolkit::stroke_inside(draw, min, max, IM_COL32(70, 95, 112, 255), stroke);
     Clip clip(draw, ImVec2(min.x + 2.0f, min.y + 2.0f), ImVec2(max.x - 2.0f, max.y - 2.0f));
     draw_text(draw, fonts.title, ImVec2(min.x + 7.0f, row_min.y + 9.0f), kWhite, programme.title);
     draw_text(draw, fonts.times, ImVec2(min.x + 7.0f, row_min.y + 29.0f), IM_COL32(220, 220, 220, 255), times);
@@ -239,7 +243,7 @@ void description_tooltip(const Programme& programme) {
     if (programme.description.empty()) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    ImGui::TextUnformatted(programme.description.c_str());
+    toolkit::text(programme.description);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

@@ -26,7 +26,8 @@ inline constexpr float kGuideRowPitch = 73.0f;  // rows 1 apart
 inline constexpr float kGuideMinBlockWidth = 36.0f;
 
 // Earlier, Now, Later, the window line and the Find box; the buttons move guide_view_start.
-void guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
+// True when one of the three was pressed (the window is then shown from its start).
+bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
                    std::int64_t window_length);
 
 // "{} mapped channels • {} – {}": the mapped count and the window in local time.

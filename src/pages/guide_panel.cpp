@@ -11,6 +11,7 @@
 #include "pages/guide.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 
@@ -24,13 +25,13 @@ std::string guide_programme_detail_line(const Programme& programme, const Channe
 void guide_programme_details(const Programme& programme, const Channel* channel) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 18.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    ImGui::TextUnformatted(programme.title.c_str());
+    toolkit::text(programme.title);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     grey_text(guide_programme_detail_line(programme, channel));
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(programme.description.c_str());
+    toolkit::text(programme.description);
     ImGui::PopTextWrapPos();
     ImGui::PopFont();
 }

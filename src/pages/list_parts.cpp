@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include "app/widgets.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -51,7 +53,8 @@ void list_column(const char* id, float width, float available_height, const std:
 }
 
 void virtual_list(const char* id, float width, float height, std::size_t count, float pitch,
-                  const std::function<void(std::size_t first, std::size_t end)>& rows) {
+                  std::string_view filter, const std::function<void(std::size_t first, std::size_t end)>& rows) {
+    toolkit::scroll_home_on_change(id, filter, false, true);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     const bool open = ImGui::BeginChild(id, ImVec2(std::max(width, 1.0f), std::max(height, 1.0f)), false,
                                         ImGuiWindowFlags_NoBackground);
@@ -72,14 +75,16 @@ void virtual_list(const char* id, float width, float height, std::size_t count, 
 bool selectable_label(std::string_view text, bool selected, float height, bool* double_clicked) {
     // The text is drawn apart from the item, so a name holding "##" is shown whole and never
     // changes the widget's id.
-    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    std::string buffer;
+    const std::string_view shown = toolkit::drawable_view(text, buffer);
+    const ImVec2 size = toolkit::text_size(shown);
     const float item_height = std::max(height, size.y);
     const ImGuiSelectableFlags flags = double_clicked ? ImGuiSelectableFlags_AllowDoubleClick : 0;
     // Taken before the item: a selectable's rectangle reaches half the item spacing beyond it.
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::Selectable("##label", selected, flags, ImVec2(std::max(size.x, 1.0f), item_height));
-    ImGui::GetWindowDrawList()->AddText(ImVec2(at.x, at.y + (item_height - size.y) * 0.5f),
-                                        ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
+    toolkit::add_text(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + (item_height - size.y) * 0.5f),
+                      ImGui::GetColorU32(ImGuiCol_Text), shown);
     if (double_clicked) *double_clicked = clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     return clicked;
 }

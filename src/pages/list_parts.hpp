@@ -31,8 +31,10 @@ void list_column(const char* id, float width, float available_height, const std:
 
 // A scroll area of exactly this size over `count` rows one `pitch` apart; only the rows in view
 // are drawn, by rows(first, end) for each visible range, so the cost does not grow with the list.
+// It starts at its top whenever `filter` (what the rows were chosen by) differs from the last
+// frame's.
 void virtual_list(const char* id, float width, float height, std::size_t count, float pitch,
-                  const std::function<void(std::size_t first, std::size_t end)>& rows);
+                  std::string_view filter, const std::function<void(std::size_t first, std::size_t end)>& rows);
 
 // The toolkit's selectable label: as wide as its text (at least `height` high, the text centred
 // vertically), highlighted while selected; true when clicked. `double_clicked` (when given) tells

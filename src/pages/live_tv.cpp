@@ -17,6 +17,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -70,7 +71,7 @@ void channel_row(const RowLook& look, const Channel& channel, bool recording, co
         row.next(toolkit::CentredRow::text_height());
         ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
         text.assign("Now: ").append(on_now->title);
-        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        toolkit::text(text);
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }
@@ -88,7 +89,7 @@ void live_channel_list(float width, float height, App& app, std::size_t channel_
     std::optional<std::uint64_t> selected = app.selected_channel;
     const std::int64_t now = unix_now();
     const RowLook look = row_look();
-    virtual_list("live_channel_rows", width, height, rows.size(), kRowPitch, [&](std::size_t first, std::size_t end) {
+    const auto draw_rows = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const std::size_t at = rows[i];
             if (at >= channels.size()) {  // rows of a list that changed without a save
@@ -102,7 +103,9 @@ void live_channel_list(float width, float height, App& app, std::size_t channel_
             RecordId id(channel.id);
             channel_row(look, channel, recording, on.now, selected, play_request);
         }
-    });
+    };
+    virtual_list("live_channel_rows", width, height, rows.size(), kRowPitch,
+                 list_filter_text(app.live_filter, app.live_search), draw_rows);
     app.selected_channel = selected;
 }
 

@@ -13,6 +13,7 @@
 #include "pages/settings.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -57,7 +58,7 @@ void movie_list_column(float width, float available_height, const Library& libra
         "movie_list", width, available_height, [&] { list_search_row("movie search box", movie_search); },
         [&](float list_width, float list_height) {
             virtual_list("movie_rows", list_width, list_height, rows.size(), kRowPitch,
-                         [&](std::size_t first, std::size_t end) {
+                         list_filter_text(movie_filter, lowered_search), [&](std::size_t first, std::size_t end) {
                              movie_list_row(library.movies, rows, first, end, selected_movie, play_request);
                          });
         });
@@ -130,7 +131,7 @@ void details_heading(const std::string& title, const std::string& year, const st
     ImGui::PushTextWrapPos(0.0f);
     styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
     grey_text(info_line(year, genre, rating));
-    ImGui::TextUnformatted(plot.c_str());
+    toolkit::text(plot);
     ImGui::PopTextWrapPos();
 }
 

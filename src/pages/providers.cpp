@@ -21,6 +21,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -322,7 +323,7 @@ void provider_card(const Provider& provider, std::size_t channel_count, bool bus
 void provider_status_line(const Provider& provider, std::size_t channel_count) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 15.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    ImGui::TextUnformatted(provider.name.c_str());
+    toolkit::text(provider.name);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));

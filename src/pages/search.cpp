@@ -44,6 +44,7 @@ std::size_t character_count(std::string_view utf8) {
 
 SearchHits find_search_hits(const std::string& lowered_search, const LoweredNames& names) {
     SearchHits hits;
+    hits.searched = lowered_search;
     if (character_count(lowered_search) < 2) return hits;
     hits.too_short = false;
     hits.channels = hits_in(names.channels, lowered_search);
@@ -140,7 +141,9 @@ void search_results(const SearchHits& hits, const std::vector<Channel>& channels
         grey_text("Type at least two letters.");
         return;
     }
-    // A long name scrolls the list sideways rather than pushing its buttons out of reach.
+    // A long name scrolls the list sideways rather than pushing its buttons out of reach; new
+    // results start at its top left.
+    toolkit::scroll_home_on_change("search_result_list", hits.searched, true, true);
     toolkit::fit_scroll_area("search_result_list", ImGui::GetContentRegionAvail().y, [&] {
         search_result_list(hits, channels, movies, series, play_request, favorite_toggle, timer_request,
                            download_request);

@@ -67,7 +67,7 @@ void series_list_column(float width, float available_height, const Library& libr
         "series_list", width, available_height, [&] { list_search_row("series search box", series_search); },
         [&](float list_width, float list_height) {
             virtual_list("series_rows", list_width, list_height, rows.size(), kRowPitch,
-                         [&](std::size_t first, std::size_t end) {
+                         list_filter_text(series_filter, lowered_search), [&](std::size_t first, std::size_t end) {
                              series_list_row(library.series, rows, first, end, selected_series);
                          });
         });

@@ -18,6 +18,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -72,7 +73,14 @@ std::string save_settings_form(RecorderShared& shared, const Settings& settings_
         std::lock_guard lock(shared.mutex);
         shared.settings = copy;
     }
-    return "Settings saved.";
+    return kSettingsSaved;
+}
+
+void drop_outdated_saved_message(RecorderShared& shared, const Settings& settings_form,
+                                 std::string& settings_message) {
+    if (settings_message != kSettingsSaved) return;
+    std::lock_guard lock(shared.mutex);
+    if (shared.settings != settings_form) settings_message.clear();
 }
 
 void find_vlc_for_form(std::string& player_path, std::string& settings_message) {
@@ -102,6 +110,7 @@ void settings_page(RecorderShared& shared, Settings& settings_form, std::string&
         toolkit::CentredRow row(button_height);
         row.next(button_height);
         save_settings_button(shared, settings_form, settings_message);
+        drop_outdated_saved_message(shared, settings_form, settings_message);
         row.next(toolkit::CentredRow::text_height());
         grey_text(settings_message);
     }
@@ -179,7 +188,7 @@ StyledLabel ffmpeg_status_label() {
 void styled_label(const StyledLabel& label) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, label.size));
     ImGui::PushStyleColor(ImGuiCol_Text, label.colour);
-    ImGui::TextUnformatted(label.text.c_str());
+    toolkit::text(label.text);
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

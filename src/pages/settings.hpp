@@ -20,6 +20,14 @@ void settings_page(RecorderShared& shared, Settings& settings_form, std::string&
 // (which must not be held by the caller). Returns the message for beside the button.
 std::string save_settings_form(RecorderShared& shared, const Settings& settings_form);
 
+inline constexpr const char* kSettingsSaved = "Settings saved.";
+
+// "Settings saved." stands only beside the values it saved: once the form differs from the live
+// copy (a field edited, a folder chosen), the message goes. Other messages stay. Locks the shared
+// state (which must not be held by the caller).
+void drop_outdated_saved_message(RecorderShared& shared, const Settings& settings_form,
+                                 std::string& settings_message);
+
 // " Find VLC ": the found path goes into the player field; the message either way. Saves nothing.
 void find_vlc_for_form(std::string& player_path, std::string& settings_message);
 

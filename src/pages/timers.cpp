@@ -21,6 +21,7 @@
 #include "toolkit/date_picker.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text.hpp"
 
 namespace morvane {
 namespace {
@@ -56,6 +57,7 @@ void channel_picker(App& app) {
     ImGui::SetCursorScreenPos(ImVec2(at.x + margin, at.y + margin));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    toolkit::scroll_home_on_change("timer_channel_picker", form.channel_search, false, true);
     const bool open = ImGui::BeginChild("timer_channel_picker", ImVec2(list_width, list_height), false);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
@@ -82,8 +84,7 @@ void channel_picker(App& app) {
                     if (ImGui::Selectable("##pick", form.channel == channel.id, 0, ImVec2(0.0f, line))) {
                         form.channel = channel.id;
                     }
-                    ImGui::GetWindowDrawList()->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), channel.name.data(),
-                                                        channel.name.data() + channel.name.size());
+                    toolkit::add_text(ImGui::GetWindowDrawList(), row, ImGui::GetColorU32(ImGuiCol_Text), channel.name);
                     ImGui::PopID();
                 }
             }

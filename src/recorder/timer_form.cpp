@@ -140,7 +140,13 @@ Result<std::string> add_timer_at(const TimerForm& form, const Library& library, 
         if (!id) return make_error("Could not add the timer: no timer ids are left.");
         timer.id = *id;
         shared.timers.timers.push_back(timer);
-        save_timers_reporting(shared);
+        if (auto saved = save_timers(shared.timers); !saved) {
+            // The timer stays in the list and runs while the program does; the file is written
+            // whole again at the next change. No success text beside a failed write.
+            std::string failure = "Could not save: " + saved.error();
+            shared.messages.push_back(failure);
+            return make_error(std::move(failure));
+        }
     }
     if (now >= begin) return "Timer added for " + channel->name + ". It starts recording now.";
     return "Timer added: " + channel->name + " on " + format_local(timer.start, "%A %d %B at %H:%M") + ".";

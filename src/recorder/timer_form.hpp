@@ -51,8 +51,9 @@ void open_timer_form_at(TimerForm& form, RecorderShared& shared, std::uint64_t c
                         std::optional<std::pair<LocalDateTime, LocalDateTime>> programme, LocalDateTime now);
 
 // Checks the form and stores the new timer (writing timers.json under the lock). Returns the
-// success or the error text; changes neither the form nor the status line. A failed write
-// queues "Could not save: {}" in shared.messages (the timer stays in memory). Locks.
+// success or the error text; changes neither the form nor the status line. A failed write keeps
+// the timer in memory, queues "Could not save: {}" in shared.messages and returns that text as
+// the error. Locks.
 Result<std::string> add_timer(const TimerForm& form, const Library& library, RecorderShared& shared);
 Result<std::string> add_timer_at(const TimerForm& form, const Library& library, RecorderShared& shared,
                                  LocalDateTime now);

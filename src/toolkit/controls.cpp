@@ -103,6 +103,26 @@ void vertical_wheel_area(const char* id, float width, float height, int flags, c
     ImGui::EndChild();
 }
 
+void scroll_next_area_home(bool horizontal, bool vertical) {
+    if (!horizontal && !vertical) return;
+    const ImGuiNextWindowData& next = ImGui::GetCurrentContext()->NextWindowData;
+    // A negative offset leaves that axis alone; an earlier call for the other axis is kept.
+    ImVec2 scroll = (next.Flags & ImGuiNextWindowDataFlags_HasScroll) ? next.ScrollVal : ImVec2(-1.0f, -1.0f);
+    if (horizontal) scroll.x = 0.0f;
+    if (vertical) scroll.y = 0.0f;
+    ImGui::SetNextWindowScroll(scroll);
+}
+
+bool scroll_home_on_change(const char* id, std::string_view inputs, bool horizontal, bool vertical) {
+    const ImGuiID key = ImHashStr("##scroll inputs", 0, ImGui::GetID(id));
+    const int hash = static_cast<int>(ImHashData(inputs.data(), inputs.size(), 0));
+    int* stored = ImGui::GetStateStorage()->GetIntRef(key, hash);
+    if (*stored == hash) return false;
+    *stored = hash;
+    scroll_next_area_home(horizontal, vertical);
+    return true;
+}
+
 CentredRow::CentredRow(float height) : height_(height) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     start_x_ = at.x;

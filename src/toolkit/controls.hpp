@@ -5,6 +5,7 @@
 // centred vertically. UI thread, inside a frame.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "toolkit/theme.hpp"
 
@@ -48,6 +49,15 @@ void push_text_wrap_at_edge();
 // it; the mouse wheel scrolls it vertically only (Shift+wheel and a horizontal wheel do nothing),
 // and only the scroll bar moves it sideways. `flags` are extra ImGui window flags.
 void vertical_wheel_area(const char* id, float width, float height, int flags, const std::function<void()>& body);
+
+// The scroll area begun next (the next child window) starts at its left edge (`horizontal`)
+// and/or its top (`vertical`) in this very frame; the other axis keeps its offset. Call it just
+// before the area begins.
+void scroll_next_area_home(bool horizontal, bool vertical);
+// scroll_next_area_home when `inputs` (what the area's rows are made from: a filter, a search
+// text) differ from those given for the area `id` when it was last drawn; true when they did. The
+// first time nothing moves. Call it just before the area `id` begins, in the window that holds it.
+bool scroll_home_on_change(const char* id, std::string_view inputs, bool horizontal, bool vertical);
 
 // Items laid out left to right in a row of a given height, each centred vertically:
 //     CentredRow row(34.0f);

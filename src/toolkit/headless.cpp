@@ -14,6 +14,7 @@
 #include "toolkit/frame_state.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/item_registry.hpp"
+#include "toolkit/layout_watch.hpp"
 
 namespace morvane::toolkit {
 
@@ -38,6 +39,19 @@ void label_last_item(std::string_view name) {
 }
 
 namespace {
+
+// A window drawn in the last frame by the id its code gave it: a top-level window is named by its
+// id, a child window "{parent}/{id}_{8 hex digits}".
+ImGuiWindow* drawn_window(std::string_view area_id) {
+    const std::string part = "/" + std::string(area_id) + "_";
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->Active) continue;
+        const std::string_view name = w->Name;
+        const std::size_t at = name.rfind(part);
+        if (name == area_id || (at != name.npos && name.size() == at + part.size() + 8)) return w;
+    }
+    return nullptr;
+}
 
 // Labels compare without their blanks and without ImGui's hidden "##" part.
 std::string normalized(std::string_view label) {
@@ -93,6 +107,7 @@ struct HeadlessWindow::Impl {
     std::optional<Image> pending_screenshot;
     std::uint64_t frames = 0;
     FrameRequests last;
+    detail::LayoutWatch layout;
 
     ImVec2 mouse{-FLT_MAX, -FLT_MAX};
     bool mouse_down = false;
@@ -214,7 +229,8 @@ bool HeadlessWindow::run_frame() {
     m.texts = detail::drawn_texts(*ImGui::GetDrawData());
 
     m.last = FrameRequests{fs.close_requested,        fs.cancel_close, fs.close_window, fs.screenshot_requested,
-                           fs.screenshot.has_value(), fs.repaint,      fs.repaint_after};
+                           fs.screenshot.has_value(), fs.repaint,      fs.repaint_after,
+                           m.layout.wants_another_frame()};
     if (fs.screenshot_requested) {
         // No pixels are drawn without a GPU: the image has the window's size and one colour.
         Image img{m.options.width, m.options.height, {}};
@@ -280,21 +296,10 @@ std::optional<HeadlessWindow::ScrollArea> HeadlessWindow::scroll_area(std::strin
     ImGuiContext* prev = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl_->ctx);
     std::optional<ScrollArea> found;
-    // A child's window name is its parent's, "/", its id and "_" with eight hex digits.
-    const auto named = [&](std::string_view name) {
-        if (name == id) return true;
-        const std::size_t slash = name.rfind('/');
-        if (slash == std::string_view::npos) return false;
-        const std::string_view last = name.substr(slash + 1);
-        return last.size() == id.size() + 9 && last.substr(0, id.size()) == id && last[id.size()] == '_';
-    };
-    for (ImGuiWindow* w : impl_->ctx->Windows) {
-        if (!w->Active) continue;  // drawn in the last frame
-        if (!named(w->Name)) continue;
+    if (const ImGuiWindow* w = drawn_window(id)) {
         const ImRect r = w->InnerClipRect;
         found = ScrollArea{{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, w->InnerRect.Min.x, w->InnerRect.Min.y, w->Scroll.x,
                            w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y, w->ScrollbarX, w->ScrollbarY};
-        break;
     }
     ImGui::SetCurrentContext(prev);
     return found;
@@ -375,6 +380,31 @@ bool HeadlessWindow::double_click(std::string_view label) {
 bool HeadlessWindow::type_into(std::string_view label, std::string_view text) {
     if (!click(label)) return false;
     type_text(text);
+    return true;
+}
+
+std::optional<ScrollOffset> HeadlessWindow::scroll_of(std::string_view area_id) const {
+    ImGui::SetCurrentContext(impl_->ctx);
+    const ImGuiWindow* w = drawn_window(area_id);
+    if (!w) return std::nullopt;
+    return ScrollOffset{w->Scroll.x, w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y};
+}
+
+bool HeadlessWindow::scroll_area_to(std::string_view area_id, float x, float y) {
+    ImGui::SetCurrentContext(impl_->ctx);
+    ImGuiWindow* w = drawn_window(area_id);
+    if (!w) return false;
+    if (x >= 0.0f) {
+        w->ScrollTarget.x = x;
+        w->ScrollTargetCenterRatio.x = 0.0f;
+        w->ScrollTargetEdgeSnapDist.x = 0.0f;
+    }
+    if (y >= 0.0f) {
+        w->ScrollTarget.y = y;
+        w->ScrollTargetCenterRatio.y = 0.0f;
+        w->ScrollTargetEdgeSnapDist.y = 0.0f;
+    }
+    run_frame();
     return true;
 }
 

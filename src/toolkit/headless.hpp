@@ -44,6 +44,15 @@ struct FrameRequests {
     bool screenshot_delivered = false;
     bool repaint = false;                                    // another frame as soon as possible
     std::optional<std::chrono::milliseconds> repaint_after;  // the shortest delay asked for
+    // Not asked by the application: the layout differed from the frame before, so the window
+    // loop draws one more frame (toolkit/layout_watch.hpp).
+    bool layout_changed = false;
+};
+
+// A scroll area's offsets, in points.
+struct ScrollOffset {
+    float x = 0, y = 0;
+    float max_x = 0, max_y = 0;
 };
 
 enum class Key { Enter, Tab, Backspace, Delete, Escape, Left, Right, Up, Down, Home, End };
@@ -111,6 +120,12 @@ public:
     bool double_click(std::string_view label);
     // Clicks the item, then types the text into whatever took the keyboard focus.
     bool type_into(std::string_view label, std::string_view text);
+    // The scroll area (a child window) of this id, as the last frame left it; nothing when no
+    // such area was drawn in it.
+    std::optional<ScrollOffset> scroll_of(std::string_view area_id) const;
+    // Moves that area as its scroll bars would (a negative value keeps that axis) and runs a frame;
+    // false, running no frame, when no such area was drawn.
+    bool scroll_area_to(std::string_view area_id, float x, float y);
     void type_text(std::string_view utf8);
     void press_key(Key key);
 

@@ -19,6 +19,7 @@
 
 #include "toolkit/fonts_internal.hpp"
 #include "toolkit/frame_state.hpp"
+#include "toolkit/layout_watch.hpp"
 #include "toolkit/x11_window.hpp"
 
 namespace morvane::toolkit {
@@ -273,6 +274,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
     std::optional<Image> pending_screenshot;
     bool device_ready = false;
     std::uint64_t number = 0;
+    detail::LayoutWatch layout;
     g_settle_frames = 3;
     for (;;) {
         // Wait for input, a repaint request or the earliest asked-for time.
@@ -316,6 +318,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
         detail::CurrentFrameScope current(fs);
         app->update_frame(frame);
         ImGui::Render();
+        const bool layout_moved = layout.wants_another_frame();
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(window, &fb_w, &fb_h);
@@ -335,7 +338,7 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
 
         if (fs.close_requested && !fs.cancel_close) break;
         if (fs.close_window) pending_close = true;
-        if (fs.repaint || detail::fonts_pending()) repaint->pending.store(true);
+        if (fs.repaint || detail::fonts_pending() || layout_moved) repaint->pending.store(true);
         if (fs.repaint_after) repaint->add_deadline(detail::Clock::now() + *fs.repaint_after);
     }
     glfwHideWindow(window);

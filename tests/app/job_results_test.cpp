@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/job_results.hpp"
+#include "app/router.hpp"
 #include "app_test_support.hpp"
 #include "model/guide_io.hpp"
 #include "model/library_io.hpp"
@@ -170,6 +171,31 @@ TEST_F(JobResults, GuideImportCountsGuideChannelsAndMatchesWithoutSavingTheLibra
     EXPECT_EQ(app.guide_generation, generation + 1);
     EXPECT_TRUE(std::filesystem::exists(data / "guide.json"));
     EXPECT_FALSE(std::filesystem::exists(data / "library.json"));
+}
+
+TEST_F(JobResults, AGuideImportKeepsTheLoweredNamesButTheGuideRowsFollowIt) {
+    App app = fresh_app();
+    app.library.channels = {channel(1, 1, "Alpha"), channel(2, 1, "Beta")};
+    ASSERT_TRUE(save_app_library(app));
+    refresh_lowered_names(app.names, app.library, app.guide_generation);
+    EXPECT_TRUE(refresh_guide_rows(app));
+    EXPECT_TRUE(app.guide_row_cache.rows.empty());
+    const std::uint64_t builds = app.names.builds;
+    Guide guide;
+    guide.programmes["ext-Beta"] = {airing("x")};
+    apply_job_result(app, job::GuideImported{guide});
+    EXPECT_FALSE(refresh_lowered_names(app.names, app.library, app.guide_generation));
+    EXPECT_EQ(app.names.builds, builds) << "no name was lowered again";
+    EXPECT_TRUE(refresh_guide_rows(app));
+    EXPECT_EQ(app.guide_row_cache.rows, std::vector<std::uint64_t>{2});
+
+    // Names already out of date when the guide came (a renamed channel saved, no frame since) are
+    // rebuilt all the same.
+    app.library.channels[1].name = "Gamma";
+    ASSERT_TRUE(save_app_library(app));
+    apply_job_result(app, job::GuideImported{guide});
+    EXPECT_TRUE(refresh_lowered_names(app.names, app.library, app.guide_generation));
+    EXPECT_EQ(app.names.channels[1], "gamma");
 }
 
 TEST_F(JobResults, TextsOfLoginTestsErrorsAndEpisodes) {

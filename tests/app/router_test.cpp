@@ -63,21 +63,50 @@ TEST_F(Router, PlayComesBeforeDownload) {
     EXPECT_EQ(app.status, "This channel has no stream URL.");
 }
 
-TEST_F(Router, FavouriteToggleSavesTheLibraryAndRaisesTheGeneration) {
+TEST_F(Router, FavouriteToggleSavesTheLibraryButKeepsTheNameCaches) {
     App app = fresh_app();
-    const std::uint64_t generation = app.guide_generation;
+    app.library.channels = {test::channel(1, 1, "BBC One"), test::channel(2, 1, "Arte")};
+    app.search_text = "bbc";
+    ASSERT_TRUE(save_app_library(app));
+    refresh_live_list_cache(app);
+    refresh_search_hits(app);
+    refresh_dashboard_lists(app);
+    const std::uint64_t generation = app.guide_generation, builds = app.names.builds;
+    const std::uint64_t favorites = app.favorites_generation;
+
     PageRequests add;
-    add.favorite_toggle = test::favorite(1, "m1", "Film");
+    add.favorite_toggle = test::favorite(1, "ext-Arte", "Arte");
+    add.favorite_toggle->content = ContentKind::Live;
     carry_out_requests(app, std::move(add));
     EXPECT_EQ(app.library.favorites.size(), 1u);
     EXPECT_EQ(load_library().favorites.size(), 1u);
-    EXPECT_EQ(app.guide_generation, generation + 1);
+    EXPECT_EQ(app.guide_generation, generation) << "the lists' names and the guide are unchanged";
+    EXPECT_GT(app.favorites_generation, favorites);
+    EXPECT_FALSE(refresh_lowered_names(app.names, app.library, app.guide_generation));
+    EXPECT_FALSE(refresh_live_list_cache(app));
+    EXPECT_FALSE(refresh_search_hits(app));
+    EXPECT_EQ(app.names.builds, builds) << "no name was lowered again";
+    EXPECT_TRUE(refresh_dashboard_lists(app)) << "the Dashboard's favourite channels follow";
+    ASSERT_EQ(app.dashboard_cache.favorite_channels.size(), 1u);
+    EXPECT_EQ(app.dashboard_cache.favorite_channels[0].name, "Arte");
 
-    PageRequests again;
-    again.favorite_toggle = test::favorite(1, "m1", "Film");
-    carry_out_requests(app, std::move(again));
-    EXPECT_TRUE(app.library.favorites.empty());
+    // Off and on again between two Dashboard frames: the count is the same, the list is not.
+    PageRequests off, other;
+    off.favorite_toggle = *app.library.favorites.begin();
+    other.favorite_toggle = test::favorite(1, "ext-BBC One", "BBC One");
+    other.favorite_toggle->content = ContentKind::Live;
+    carry_out_requests(app, std::move(off));
+    carry_out_requests(app, std::move(other));
+    EXPECT_TRUE(refresh_dashboard_lists(app));
+    ASSERT_EQ(app.dashboard_cache.favorite_channels.size(), 1u);
+    EXPECT_EQ(app.dashboard_cache.favorite_channels[0].name, "BBC One");
+
+    PageRequests removal;
+    removal.favorite_removal = 0;
+    carry_out_requests(app, std::move(removal));
     EXPECT_TRUE(load_library().favorites.empty());
+    EXPECT_EQ(app.guide_generation, generation);
+    EXPECT_EQ(app.names.builds, builds);
 }
 
 TEST_F(Router, FailedFavouriteSaveStaysOnTheStatusLine) {
@@ -235,10 +264,12 @@ TEST_F(Router, LiveListCacheIsRebuiltExactlyWhenItsKeyChanges) {
     EXPECT_TRUE(refresh_live_list_cache(app));
     EXPECT_EQ(app.live_list_cache.rows, (std::vector<std::size_t>{0}));
 
-    // A favourite change saves the library, which raises the generation.
+    // A favourite change saves the library but leaves the lists alone; a library save rebuilds.
     PageRequests fav;
     fav.favorite_toggle = test::favorite(1, "x", "X");
     carry_out_requests(app, std::move(fav));
+    EXPECT_FALSE(refresh_live_list_cache(app));
+    ASSERT_TRUE(save_app_library(app));
     EXPECT_TRUE(refresh_live_list_cache(app));
 }
 

@@ -1,6 +1,9 @@
 // The TV Guide: the grid's geometry, its row filter, which programmes meet the window, the toolbar,
 // ruler and panel texts, and the page itself in headless frames on a fixture library and guide.
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
 
 #include <mutex>
 #include <random>
@@ -312,6 +315,43 @@ TEST_F(GuidePage, RecordThisProgrammeStaysOnTheGuide) {
     EXPECT_FALSE(app().timer_form.message_ok);
     std::lock_guard lock(app().shared->mutex);
     EXPECT_EQ(app().shared->timers.timers.size(), 1u);
+}
+
+TEST_F(GuidePage, RecordThisProgrammeWithAnUnwritableDataFolderSaysTheTimerWasNotSaved) {
+    start(guide_app());
+    block_data_folder();
+    click(lists[0][0].title);
+    click("Record this programme");
+    EXPECT_FALSE(app().timer_form.message_ok);
+    EXPECT_TRUE(app().timer_form.message.starts_with("Could not save: ")) << app().timer_form.message;
+    EXPECT_EQ(app().status, app().timer_form.message);
+    window.run_frame();
+    EXPECT_FALSE(shows_part("Timer added")) << all_texts();
+    EXPECT_TRUE(shows_part("Could not save: ")) << all_texts();
+    // The Timers page shows the same, in red.
+    app().page = Page::Timers;
+    window.run_frames(2);
+    EXPECT_TRUE(shows_part(app().timer_form.message)) << all_texts();
+    EXPECT_FALSE(shows_part("Timer added")) << all_texts();
+}
+
+TEST_F(GuidePage, BlockBordersAndRulerTicksLandOnWholePixels) {
+    start(guide_app());
+    window.run_frame();
+    const ImU32 border = IM_COL32(70, 95, 112, 255), tick = IM_COL32(80, 80, 80, 255);
+    std::size_t borders = 0, ticks = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            if (v.col != border && v.col != tick) continue;
+            ++(v.col == border ? borders : ticks);
+            // A stroke of whole pixels has the edges of its line texture on whole pixels too.
+            EXPECT_NEAR(v.pos.x, std::round(v.pos.x), 0.01f) << v.pos.x << ", " << v.pos.y;
+            EXPECT_NEAR(v.pos.y, std::round(v.pos.y), 0.01f) << v.pos.x << ", " << v.pos.y;
+        }
+    }
+    EXPECT_GT(borders, 0u) << "blocks were drawn, one of them on air (2 px)";
+    EXPECT_GT(ticks, 0u);
 }
 
 TEST_F(GuidePage, TimerOptionsOpensTheFilledForm) {

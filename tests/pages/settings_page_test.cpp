@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 #include "app/widgets.hpp"
@@ -119,6 +120,47 @@ TEST_F(SettingsPage, SaveThroughThePageShowsItsMessage) {
     EXPECT_TRUE(shows_starting("Could not save: ")) << all_texts();
     EXPECT_EQ(live_settings(*app().shared).download_folder, live_before.download_folder);
     EXPECT_EQ(app().settings_form.download_folder, live_before.download_folder + "/x") << "the page keeps the edit";
+}
+
+TEST_F(SettingsPage, SettingsSavedGoesOnceAValueDiffersFromWhatWasSaved) {
+    const struct {
+        const char* edit;
+        std::function<void()> make;
+    } edits[] = {
+        {"a letter typed into a folder", [this] { ASSERT_TRUE(window.type_into("Recording folder box", "x")); }},
+        {"another length picked",
+         [this] {
+             ASSERT_TRUE(window.click("Default length box"));
+             ASSERT_TRUE(window.click("2 hours"));
+         }},
+        {"a folder chosen through Browse",
+         [this] {
+             app().settings_form.download_folder = "/chosen";
+             window.run_frame();
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.edit);
+        App a = fresh_app();
+        a.settings_form.recording_folder = (root / "rec").string();
+        a.settings_form.external_player_path = "";
+        start_on(Page::Settings, std::move(a));
+        ASSERT_TRUE(window.click("  Save  "));
+        ASSERT_TRUE(shows("Settings saved.")) << all_texts();
+        window.run_frames(2);
+        EXPECT_TRUE(shows("Settings saved.")) << "the message stays while the values are the saved ones";
+        e.make();
+        window.run_frame();
+        EXPECT_FALSE(shows("Settings saved.")) << all_texts();
+        EXPECT_TRUE(app().settings_message.empty()) << app().settings_message;
+    }
+    // Other messages are not about the values: a Find VLC result stays beside an edit.
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) env.set(name, nullptr);
+    ASSERT_TRUE(window.click(" Find VLC "));
+    const std::string not_found = app().settings_message;
+    ASSERT_FALSE(not_found.empty());
+    ASSERT_TRUE(window.type_into("Recording folder box", "y"));
+    EXPECT_EQ(app().settings_message, not_found);
 }
 
 TEST_F(SettingsPage, FindVlcFillsThePlayerOrSaysItWasNotFoundAndSavesNothing) {

@@ -311,6 +311,25 @@ TEST_F(TimersPage, StopARunningRecordingUntilTheSchedulerReapsIt) {
     EXPECT_EQ(app().status, "Recording of ZDF saved: " + path);
 }
 
+TEST_F(TimersPage, AddTimerWithAnUnwritableDataFolderSaysTheTimerWasNotSaved) {
+    App a = timers_app();
+    a.timer_form.channel = 2;
+    a.timer_form.title = "Tatort";
+    set_timer_form_start(a.timer_form, in_days(2, 20));
+    start(std::move(a));
+    block_data_folder();
+    ASSERT_TRUE(window.click("Add timer")) << all_texts();
+    TimerForm& form = app().timer_form;
+    EXPECT_FALSE(form.message_ok) << "red, as the other save failures";
+    EXPECT_TRUE(form.message.starts_with("Could not save: ")) << form.message;
+    EXPECT_EQ(form.title, "Tatort") << "the form stays as it was, to try again";
+    window.run_frame();
+    EXPECT_TRUE(shows_part(form.message)) << all_texts();
+    EXPECT_FALSE(shows_part("Timer added")) << all_texts();
+    EXPECT_TRUE(app().status.starts_with("Could not save: ")) << app().status;
+    EXPECT_EQ(shared_timers().timers.size(), 1u) << "the timer stays in memory and runs while the program does";
+}
+
 TEST_F(TimersPage, AFailedSaveIsShownOnTheStatusLine) {
     start(timers_app({test::scheduled_timer(1, in_days(2, 20))}));
     block_data_folder();

@@ -204,10 +204,12 @@ TEST_F(AddTimer, FailedSaveIsShownButTheTimerStays) {
     const Library lib = library_with_channels();
     RecorderShared shared;
     auto r = add_timer_at(form_for(1, friday_may_3, 20, 0), lib, shared, local(2024, 5, 3, 12, 0));
-    EXPECT_TRUE(r.ok());
+    ASSERT_FALSE(r.ok()) << "no success text beside a failed write";
+    EXPECT_EQ(r.error().rfind("Could not save: ", 0), 0u) << r.error();
+    EXPECT_GT(r.error().size(), std::string("Could not save: ").size()) << "with the error's text";
     EXPECT_EQ(shared.timers.timers.size(), 1u);
     ASSERT_EQ(shared.messages.size(), 1u);
-    EXPECT_EQ(shared.messages[0].rfind("Could not save: ", 0), 0u) << shared.messages[0];
+    EXPECT_EQ(shared.messages[0], r.error());
 }
 
 // ---- the form ---------------------------------------------------------------------------

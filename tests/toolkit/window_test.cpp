@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/scoped_env.hpp"
+#include "toolkit/layout_watch.hpp"
 #include "toolkit/window.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -164,6 +165,50 @@ TEST(Window, TimedRepaintWakesAnIdleLoop) {
     if (watchdog.joinable()) watchdog.join();
     ASSERT_TRUE(status) << status.error();
     EXPECT_FALSE(rescued);
+}
+
+TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
+    if (!have_display()) GTEST_SKIP() << "no X display";
+    std::atomic<int> frames{0}, lines{3};
+    std::atomic<bool> close{false};
+    int at_rest = 0, after_change = 0, at_rest_again = 0;
+    std::thread control;
+    auto status = tk::run_window({}, [&](const tk::RepaintHandle& handle) {
+        control = std::thread([&, handle] {
+            // Frames stop coming once nothing changes: the count then holds still for a while.
+            const auto settle = [&] {
+                int seen = -1;
+                for (int tries = 0; tries < 100 && seen != frames.load(); ++tries) {
+                    seen = frames.load();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                return seen;
+            };
+            at_rest = settle();
+            const int before = frames.load();
+            lines = 60;  // a scroll bar is needed now
+            handle.request_repaint();
+            after_change = settle() - before;
+            at_rest_again = settle() - before;
+            close = true;
+            handle.request_repaint();
+        });
+        return tk::make_app([&](tk::Frame& f) {
+            ++frames;
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 300));
+            ImGui::Begin("list", nullptr, ImGuiWindowFlags_NoDecoration & ~ImGuiWindowFlags_NoScrollbar);
+            for (int i = 0; i < lines; ++i) ImGui::Text("Line %d", i);
+            ImGui::End();
+            if (close) f.close_window();
+        });
+    });
+    if (control.joinable()) control.join();
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_GT(at_rest, 0);
+    EXPECT_GE(after_change, 2) << "the requested frame and one more for its layout";
+    EXPECT_LE(after_change, 1 + tk::detail::LayoutWatch::kMostInARow);
+    EXPECT_EQ(at_rest_again, after_change) << "then nothing: the loop waits for events";
 }
 
 TEST(Window, RepaintHandleIsSafeFromOtherThreadsAndAfterTheWindowIsGone) {
