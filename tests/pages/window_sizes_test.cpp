@@ -258,12 +258,19 @@ const std::vector<PageControls>& every_page() {
         {Page::Favorites,
          {{"▶ Play", 4, "favorite_list"}, {"⬇ Download", 1, "favorite_list"}, {"Remove", 5, "favorite_list"}}},
         {Page::Search,
-         {{"▶ Play", 2, "search_result_list"},
+         {{"search_text", 1, "##central"},
+          {"▶ Play", 2, "search_result_list"},
           {"⏰ Timer", 1, "search_result_list"},
           {"⬇ Download", 1, "search_result_list"},
           {"☆", 3, "search_result_list"}}},
         {Page::Settings,
-         {{"Browse", 3, "##central"}, {"Find VLC", 1, "##central"}, {"Save", 1, "##central"}}},
+         {{"Recording folder box", 1, "##central"},
+          {"Default length box", 1, "##central"},
+          {"Download folder box", 1, "##central"},
+          {"Media player box", 1, "##central"},
+          {"Browse", 3, "##central"},
+          {"Find VLC", 1, "##central"},
+          {"Save", 1, "##central"}}},
     };
     return pages;
 }
