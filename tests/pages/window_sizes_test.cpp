@@ -158,10 +158,10 @@ App filled_app(App app) {
     return app;
 }
 
-// One control the page must offer: its label as the driver reads it (the words after a run of
-// blanks are a text of their own: "▶  Play" reads as "▶" and "Play") or a name given with
-// label_last_item, how many of it the page draws, and the scroll area it lies in ("##central" is
-// the page area itself).
+// One control the page must offer: a name given with label_last_item ("button {text}" for the
+// shared buttons, whose whole frame must be in view, not only their text) or, for the others, its
+// text as the driver reads it; how many of it the page draws; and the scroll area it lies in
+// ("##central" is the page area itself).
 struct Control {
     const char* label;
     int count;
@@ -192,85 +192,85 @@ const std::vector<PageControls>& every_page() {
           {"live search box", 1, "##central"},
           {"Channels: 40", 1, "##central"},
           {"Showing: 40 of 40", 1, "##central"},
-          {"Play", 1, "channel_panel"},
-          {"Favorited", 1, "channel_panel"},
-          {"Stop Recording (…)", 0, "channel_panel"},  // carries the end time: looked for below
-          {"Timer recording…", 1, "channel_panel"},
-          {"Record next programme", 1, "channel_panel"}}},
+          {"button ▶ Play", 1, "channel_panel"},
+          {"button ★ Favorited", 1, "channel_panel"},
+          {"button ■ Stop Recording (…)", 0, "channel_panel"},  // carries the end time: looked for below
+          {"button ⏰ Timer recording…", 1, "channel_panel"},
+          {"button ⏰ Record next programme", 1, "channel_panel"}}},
         {Page::Providers,
          {{"M3U playlist", 1, "add_provider"},
           {"Xtream Codes", 1, "add_provider"},
           {"Name box", 1, "add_provider"},
           {"Playlist box", 1, "add_provider"},
-          {"Import", 1, "add_provider"},
+          {"button Import", 1, "add_provider"},
           {"Guide only box", 1, "add_provider"},
           {"Guide Browse", 1, "add_provider"},
-          {"Import guide", 1, "add_provider"},
-          {"Refresh", static_cast<int>(kProviders), "provider_list"},
-          {"Delete", static_cast<int>(kProviders), "provider_list"},
-          {"Free M3U List", 1, "##central"},
-          {"Free EPG List", 1, "##central"}}},
+          {"button Import guide", 1, "add_provider"},
+          {"button Refresh", static_cast<int>(kProviders), "provider_list"},
+          {"button Delete", static_cast<int>(kProviders), "provider_list"},
+          {"button Free M3U List", 1, "##central"},
+          {"button Free EPG List", 1, "##central"}}},
         {Page::Guide,
-         {{"◀ Earlier", 1, "##central"},
-          {"Now", 1, "##central"},
-          {"Later ▶", 1, "##central"},
+         {{"button ◀ Earlier", 1, "##central"},
+          {"button Now", 1, "##central"},
+          {"button Later ▶", 1, "##central"},
           {"guide_find", 1, "##central"},
-          {"Record this programme", 1, "##central"},
-          {"Timer options…", 1, "##central"},
-          {"Play channel", 1, "##central"}}},
+          {"button ⏰ Record this programme", 1, "##central"},
+          {"button ⏰ Timer options…", 1, "##central"},
+          {"button ▶ Play channel", 1, "##central"}}},
         {Page::Timers,
          {{"timer_channel_search", 1, "timer_form_scroll"},
           {"timer_title", 1, "timer_form_scroll"},
           {"timer_hour", 1, "timer_form_scroll"},
           {"timer_minute", 1, "timer_form_scroll"},
-          {"Now", 1, "timer_form_scroll"},
+          {"button Now", 1, "timer_form_scroll"},
           {"timer_length", 1, "timer_form_scroll"},
           {"3 h", 1, "timer_form_scroll"},
           {"Once", 1, "timer_form_scroll"},
           {"timer_pad_before", 1, "timer_form_scroll"},
           {"timer_pad_after", 1, "timer_form_scroll"},
-          {"Add timer", 1, "timer_form_scroll"},
-          {"■ Stop", 1, "timer_lists_scroll"},
+          {"button ⏰ Add timer", 1, "timer_form_scroll"},
+          {"button ■ Stop", 1, "timer_lists_scroll"},
           {"timer 1 on", 1, "timer_lists_scroll"},
           {"timer 2 on", 1, "timer_lists_scroll"},
-          {"Delete", 2, "timer_lists_scroll"},
-          {"Open recordings folder", 1, "timer_lists_scroll"},
-          {"Clear finished", 1, "timer_lists_scroll"},
+          {"button Delete", 2, "timer_lists_scroll"},
+          {"button Open recordings folder", 1, "timer_lists_scroll"},
+          {"button Clear finished", 1, "timer_lists_scroll"},
           {"✖", 2, "timer_lists_scroll"}}},
         {Page::Downloads,
-         {{"Open downloads folder", 1, "##central"},
-          {"Clear finished", 1, "##central"},
-          {"Cancel", 1, "download_rows"},
-          {"▶ Play", 1, "download_rows"},
-          {"Remove from list", 1, "download_rows"}}},
+         {{"button Open downloads folder", 1, "##central"},
+          {"button Clear finished", 1, "##central"},
+          {"button Cancel", 1, "download_rows"},
+          {"button ▶ Play", 1, "download_rows"},
+          {"button Remove from list", 1, "download_rows"}}},
         {Page::Movies,
          {{"All Movies", 1, "##central"},
           {"movie search box", 1, "##central"},
-          {"Play", 1, "##central"},
-          {"Download", 1, "##central"},
-          {"Favorited", 1, "##central"}}},
+          {"button ▶ Play", 1, "##central"},
+          {"button ⬇ Download", 1, "##central"},
+          {"button ★ Favorited", 1, "##central"}}},
         {Page::Series,
          {{"All Series", 1, "##central"},
           {"series search box", 1, "##central"},
-          {"Load episodes", 1, "##central"},
-          {"★ Favorited", 1, "##central"},
+          {"button Load episodes", 1, "##central"},
+          {"button ★ Favorited", 1, "##central"},
           {"⬇", 2, "episodes"}}},
         {Page::Favorites,
-         {{"▶ Play", 4, "favorite_list"}, {"⬇ Download", 1, "favorite_list"}, {"Remove", 5, "favorite_list"}}},
+         {{"button ▶ Play", 4, "favorite_list"}, {"button ⬇ Download", 1, "favorite_list"}, {"button Remove", 5, "favorite_list"}}},
         {Page::Search,
          {{"search_text", 1, "##central"},
-          {"▶ Play", 2, "search_result_list"},
-          {"⏰ Timer", 1, "search_result_list"},
-          {"⬇ Download", 1, "search_result_list"},
-          {"☆", 3, "search_result_list"}}},
+          {"button ▶ Play", 2, "search_result_list"},
+          {"button ⏰ Timer", 1, "search_result_list"},
+          {"button ⬇ Download", 1, "search_result_list"},
+          {"button ☆", 3, "search_result_list"}}},
         {Page::Settings,
          {{"Recording folder box", 1, "##central"},
           {"Default length box", 1, "##central"},
           {"Download folder box", 1, "##central"},
           {"Media player box", 1, "##central"},
-          {"Browse", 3, "##central"},
-          {"Find VLC", 1, "##central"},
-          {"Save", 1, "##central"}}},
+          {"button Browse", 3, "##central"},
+          {"button Find VLC", 1, "##central"},
+          {"button Save", 1, "##central"}}},
     };
     return pages;
 }
@@ -299,7 +299,7 @@ protected:
         if (area_id == "timer_lists_scroll") note_channel_column(*area);
         if (area_id == "channel_panel") {
             for (const auto& [text, rect] : window.visible_items())
-                if (text.starts_with("Stop Recording (") && rect.whole) stop_recording_seen = true;
+                if (text.starts_with("[button ■  Stop Recording (") && rect.whole) stop_recording_seen = true;
         }
     }
 
@@ -383,7 +383,7 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
                     // buttons are in view before any scrolling.
                     Seen unscrolled;
                     note_whole(page, "timer_lists_scroll", unscrolled);
-                    EXPECT_EQ((unscrolled[{"Delete", "timer_lists_scroll"}].size()), 2u) << all_texts();
+                    EXPECT_EQ((unscrolled[{"button Delete", "timer_lists_scroll"}].size()), 2u) << all_texts();
                 }
             }
             std::set<std::string> inner;
