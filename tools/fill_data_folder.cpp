@@ -4,6 +4,9 @@
 // an M3U playlist provider, an Xtream Codes provider read from captured answers, guides moved to
 // the current days so that they are on now, a few favourites, timers, and settings whose folders
 // lie inside the data folder. Runs with the caller's XDG_CONFIG_HOME (the password key lives there).
+//   fill_data_folder DATA_DIR [FIXTURES_DIR] --long-texts N
+// also gives the first channel, film and series (in the library's order), and the programme on air on
+// that channel, names, titles, plots and descriptions of N bytes, the texts a hostile provider may send.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,6 +102,22 @@ void import_xtream_answers(App& app, const fs::path& folder, const std::string& 
     std::printf("%s\n", app.status.c_str());
 }
 
+// A text of `length` bytes of long words (few blanks, few line breaks), starting with `head`; it
+// starts with "0 " so that its record comes first in the library's order.
+std::string long_text(const std::string& head, std::size_t length) {
+    static const char* const words[] = {"consectetur", "adipiscing", "reprehenderit", "élan", "中文字幕", "naïve"};
+    std::string text = "0 " + head + " ";
+    for (std::size_t i = 0; text.size() < length; ++i) {
+        text += i % 5000 == 4999 ? "\n" : std::string(words[i % std::size(words)]) + " ";
+    }
+    text.resize(std::max(length, head.size() + 2));
+    while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    return text;
+}
+
+std::size_t g_long_texts = 0;  // --long-texts
+
 // The fixture guides were captured years ago for channels no fixture playlist carries, and a
 // guide import prunes what has ended. So the fixture channels whose programmes fill most of a span
 // of six hours or more are kept; each list is moved to start the day before today and repeated end
@@ -147,6 +166,10 @@ void import_guides(App& app, const fs::path& folder, std::size_t channel_count) 
             for (Programme p : source.programmes) {
                 p.start += start - source.first;
                 p.stop += start - source.first;
+                if (i == 0 && g_long_texts > 0 && p.start <= now && now < p.stop) {
+                    p.title = long_text("Long programme title", g_long_texts);
+                    p.description = long_text("Long programme description", g_long_texts);
+                }
                 out.push_back(std::move(p));
             }
         }
@@ -218,12 +241,20 @@ void add_timers(App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fill_data_folder DATA_DIR [FIXTURES_DIR]\n");
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--long-texts" && i + 1 < argc) {
+            g_long_texts = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            positional.emplace_back(argv[i]);
+        }
+    }
+    if (positional.empty()) {
+        std::fprintf(stderr, "usage: fill_data_folder DATA_DIR [FIXTURES_DIR] [--long-texts N]\n");
         return 2;
     }
-    const fs::path data = fs::absolute(argv[1]);
-    const fs::path fixtures = argc > 2 ? fs::path(argv[2]) : fs::path(MORVANE_FIXTURES_DIR);
+    const fs::path data = fs::absolute(positional[0]);
+    const fs::path fixtures = positional.size() > 1 ? fs::path(positional[1]) : fs::path(MORVANE_FIXTURES_DIR);
     setenv("MORVANE_DATA_DIR", data.c_str(), 1);
     fs::create_directories(data);
 
@@ -235,6 +266,20 @@ int main(int argc, char** argv) {
     App app = load_app_state([] {}, std::nullopt);
     import_playlist(app, fixtures / "m3u" / "uk.m3u", "Free TV UK");
     import_xtream_answers(app, fixtures / "xtream" / "tnt", "TNT Xtream");
+    if (g_long_texts > 0) {
+        app.library.channels.front().name = long_text("Long channel name", g_long_texts);
+        for (Movie& m : app.library.movies) {  // the first of the Xtream films (the playlist has none)
+            m.title = long_text("Long film title", g_long_texts);
+            m.plot = long_text("Long film plot", g_long_texts);
+            break;
+        }
+        for (Series& s : app.library.series) {
+            s.title = long_text("Long series title", g_long_texts);
+            s.plot = long_text("Long series plot", g_long_texts);
+            break;
+        }
+        if (!save_app_library(app)) fail(app.status);
+    }
     import_guides(app, fixtures / "xmltv", 60);
     add_favorites(app);
     add_timers(app);

@@ -11,6 +11,7 @@
 #include "pages/settings.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -54,7 +55,8 @@ void record_dialog_buttons(bool& start, bool& cancel) {
 void record_dialog_body(const std::string& channel_name, std::uint32_t& minutes, bool& start, bool& cancel) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 18.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-    toolkit::text(channel_name);
+    const std::string name = toolkit::one_line_text(channel_name, ImGui::GetIO().DisplaySize.x);
+    ImGui::TextUnformatted(name.c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
     vertical_space(6.0f);
@@ -91,7 +93,8 @@ void yes_no_buttons(std::optional<YesNo>& answer) {
 }
 
 void stop_recording_dialog(const std::string& channel_name, std::optional<YesNo>& answer) {
-    toolkit::text(fill("Stop recording {}?", channel_name));
+    const std::string name = toolkit::one_line_text(channel_name, ImGui::GetIO().DisplaySize.x);
+    ImGui::TextUnformatted(fill("Stop recording {}?", name).c_str());
     vertical_space(8.0f);
     yes_no_buttons(answer);
 }

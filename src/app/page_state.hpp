@@ -80,12 +80,23 @@ struct GuideRowCache {
 // so stops alone do not rise with the starts, but these do, and a binary search on them finds the
 // first programme that can still reach into the window), and each block's time line once drawn,
 // for the local zone they were written in.
+// A channel's blocks that show in one window, in painting order (positions in its list), for the
+// row's pixel grid (the fraction of a pixel its left edge lies at).
+struct GuideVisibleBlocks {
+    bool built = false;
+    std::int64_t window_start = 0, window_end = 0;
+    float pixel_phase = 0.0f;
+    std::vector<std::size_t> positions;
+};
+
 struct GuideListCache {
     struct List {
         const Programme* data = nullptr;  // the list they were built for
         std::size_t size = 0;
         std::vector<std::int64_t> latest_stop;
         std::vector<std::string> times;  // "" until drawn
+        // The blocks that show in the window below (guide_visible_blocks), kept while it stays.
+        GuideVisibleBlocks visible;
     };
     std::uint64_t generation = 0;
     std::string zone;

@@ -9,6 +9,7 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -108,7 +109,7 @@ void framed_panel(const char* id, const std::function<void()>& body, float heigh
 
 void grey_text(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(170, 170, 170));
-    toolkit::text(text);
+    toolkit::bounded_text(text);
     ImGui::PopStyleColor();
 }
 

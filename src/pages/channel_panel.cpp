@@ -19,6 +19,7 @@
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -47,7 +48,7 @@ bool panel_button(std::string_view text) { return action_button(text, kButtonWid
 
 void strong_label(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    toolkit::text(text);
+    toolkit::bounded_text(text, toolkit::kTitleLines);
     ImGui::PopStyleColor();
 }
 
@@ -63,7 +64,7 @@ void programme_lines(const NowNextRef& on, const Channel& channel) {
     if (on.now) {
         grey_text(fill("Now: {}–{}", clock_text(on.now->start), clock_text(on.now->stop)));
         strong_label(on.now->title);
-        if (!on.now->description.empty()) styled_label({on.now->description, kGrey, 12.0f});
+        if (!on.now->description.empty()) styled_label({on.now->description, kGrey, 12.0f, toolkit::kDescriptionLines});
     } else {
         grey_text(fill("{}: No guide data", channel.name));
     }
@@ -91,7 +92,7 @@ void channel_panel(App& app) {
     // A copy: the favourite button saves the library, which may move its records.
     const Channel channel = *found;
     ImGui::PushTextWrapPos(0.0f);
-    styled_label({channel.name, kWhite, 20.0f});
+    styled_label({channel.name, kWhite, 20.0f, toolkit::kTitleLines});
     grey_text(channel_category_name(app.library.categories, channel));
     vertical_space(8.0f);
     const std::int64_t now =

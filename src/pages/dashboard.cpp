@@ -1,5 +1,6 @@
 #include "pages/dashboard.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -187,9 +189,14 @@ void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
     ImGui::TextUnformatted("Upcoming timers:");
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    toolkit::push_text_wrap_at_edge();  // a line of long names wraps at the page's edge
-    grey_text(upcoming_timers_line(texts));
-    ImGui::PopTextWrapPos();
+    // One line, whatever the channel names hold. It takes the page's width and no more, so a line
+    // cut at the edge never widens the page area (which would then scroll sideways).
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const std::string line = toolkit::one_line_text(upcoming_timers_line(texts), width);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, ImGui::GetTextLineHeight()));
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(toolkit::to_imgui(toolkit::kGreyText)), line.data(),
+                                        line.data() + line.size());
 }
 
 }  // namespace morvane

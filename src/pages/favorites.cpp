@@ -1,11 +1,14 @@
 #include "pages/favorites.hpp"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "app/widgets.hpp"
 #include "pages/record_id.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -35,6 +38,9 @@ FavoriteButtons favorite_buttons(const Favorite& favorite) {
 
 float button_row_pitch() { return kRowHeight + ImGui::GetStyle().ItemSpacing.y; }
 
+// The widest set of buttons a tagged row has after its name (Search's channel rows).
+constexpr float kRowButtonsRoom = 340.0f;
+
 void tagged_row_name(toolkit::CentredRow& row, std::string_view tag, std::string_view name) {
     row.next(24.0f);
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
@@ -42,7 +48,10 @@ void tagged_row_name(toolkit::CentredRow& row, std::string_view tag, std::string
     ImGui::PopStyleColor();
     row.next(toolkit::CentredRow::text_height());
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    toolkit::text(name);
+    // A name too long for the row ends where the row's buttons still have room after it.
+    const float visible = ImGui::GetWindowDrawList()->GetClipRectMax().x - ImGui::GetCursorScreenPos().x;
+    const std::string line = toolkit::one_line_text(name, std::max(visible - kRowButtonsRoom, 120.0f));
+    ImGui::TextUnformatted(line.data(), line.data() + line.size());
     ImGui::PopStyleColor();
 }
 

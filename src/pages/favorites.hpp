@@ -33,7 +33,8 @@ FavoriteButtons favorite_buttons(const Favorite& favorite);
 
 // The height of one result row with the gap below it, for the lists that draw only the rows in view.
 float button_row_pitch();
-// A row's start: the grey tag centred in a 70 x 24 cell, then the name in the strong colour.
+// A row's start: the grey tag centred in a 70 x 24 cell, then the name in the strong colour, on one
+// line and short enough to leave the row's buttons in view.
 void tagged_row_name(toolkit::CentredRow& row, std::string_view tag, std::string_view name);
 
 }  // namespace morvane

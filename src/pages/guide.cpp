@@ -1,7 +1,10 @@
 #include "pages/guide.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -15,6 +18,7 @@
 #include "toolkit/item_label.hpp"
 #include "toolkit/strokes.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -31,8 +35,10 @@ std::int64_t unix_now() {
 
 bool representable(std::int64_t unix_seconds) { return local_fields_of_unix(unix_seconds).has_value(); }
 
-void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, const std::string& text) {
-    toolkit::add_text(draw, font, at, colour, text);
+// On one line, as far as the clip in force lets it show.
+void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, std::string_view text) {
+    const std::string line = toolkit::one_line_text(text, draw->GetClipRectMax().x - at.x, font, font->FontSize);
+    draw->AddText(font, font->FontSize, at, colour, line.data(), line.data() + line.size());
 }
 
 // Clipped to a rectangle, on top of the clip already in force.
@@ -168,6 +174,63 @@ std::vector<std::size_t> programmes_in_window(const std::vector<Programme>& prog
     return shown;
 }
 
+std::vector<std::size_t> guide_visible_blocks(const std::vector<Programme>& programmes,
+                                              const std::vector<std::int64_t>& latest_stop, std::int64_t window_start,
+                                              std::int64_t window_end, float pixel_phase) {
+    std::vector<std::size_t> order = programmes_in_window(programmes, latest_stop, window_start, window_end);
+    // The list is ordered by start: only runs of one start need ordering, the longer first.
+    for (std::size_t run = 0; run < order.size();) {
+        std::size_t next = run + 1;
+        while (next < order.size() && programmes[order[next]].start == programmes[order[run]].start) ++next;
+        if (next - run > 1) {
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(run),
+                             order.begin() + static_cast<std::ptrdiff_t>(next),
+                             [&](std::size_t a, std::size_t b) { return programmes[a].stop > programmes[b].stop; });
+        }
+        run = next;
+    }
+    // Pixel columns of the programme area, a block's width beyond its right edge included; a
+    // block fills the columns whose centres it covers. From the top block down, `free` leads from
+    // a column to the first one no block above has filled yet.
+    const int columns = static_cast<int>(std::ceil(6.0f * kGuideHourWidth + kGuideMinBlockWidth)) + 2;
+    std::vector<int> free(static_cast<std::size_t>(columns) + 1);
+    for (int c = 0; c <= columns; ++c) free[static_cast<std::size_t>(c)] = c;
+    const auto first_free = [&](int c) {
+        int root = c;
+        while (free[static_cast<std::size_t>(root)] != root) root = free[static_cast<std::size_t>(root)];
+        while (free[static_cast<std::size_t>(c)] != root) c = std::exchange(free[static_cast<std::size_t>(c)], root);
+        return root;
+    };
+    std::vector<bool> shows(order.size());
+    for (std::size_t i = order.size(); i-- > 0;) {
+        const Programme& p = programmes[order[i]];
+        const GuideBlockSpan span = *guide_block_span(p.start, p.stop, window_start, window_end);
+        const float left = pixel_phase + span.left - 0.5f;
+        const int first = std::clamp(static_cast<int>(std::ceil(left)), 0, columns - 1);
+        const int last = std::clamp(static_cast<int>(std::ceil(left + span.width)) - 1, first, columns - 1);
+        for (int c = first_free(first); c <= last; c = first_free(c)) {
+            shows[i] = true;
+            free[static_cast<std::size_t>(c)] = c + 1;
+        }
+    }
+    std::vector<std::size_t> visible;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (shows[i]) visible.push_back(order[i]);
+    return visible;
+}
+
+const std::vector<std::size_t>& guide_visible_blocks(GuideListCache::List& entry,
+                                                     const std::vector<Programme>& programmes,
+                                                     std::int64_t window_start, std::int64_t window_end,
+                                                     float pixel_phase) {
+    GuideVisibleBlocks& v = entry.visible;
+    if (!v.built || v.window_start != window_start || v.window_end != window_end || v.pixel_phase != pixel_phase) {
+        v = {true, window_start, window_end, pixel_phase,
+             guide_visible_blocks(programmes, entry.latest_stop, window_start, window_end, pixel_phase)};
+    }
+    return v.positions;
+}
+
 GuideListCache::List& guide_list_entry(GuideListCache& cache, std::uint64_t generation, const std::string& zone,
                                        const std::string& key, const std::vector<Programme>& programmes) {
     if (cache.generation != generation || cache.zone != zone) {
@@ -179,7 +242,7 @@ GuideListCache::List& guide_list_entry(GuideListCache& cache, std::uint64_t gene
     if (entry.data != programmes.data() || entry.size != programmes.size() ||
         entry.latest_stop.size() != programmes.size() || entry.times.size() != programmes.size()) {
         entry = {programmes.data(), programmes.size(), latest_stops(programmes),
-                 std::vector<std::string>(programmes.size())};
+                 std::vector<std::string>(programmes.size()), {}};
     }
     return entry;
 }
@@ -243,14 +306,13 @@ void description_tooltip(const Programme& programme) {
     if (programme.description.empty()) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-    toolkit::text(programme.description);
+    toolkit::bounded_text(programme.description, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }
 
-// A row's blocks. They are painted in list order, except that of programmes with one start the
-// longer goes first, so that a shorter one stays visible on top of it; the pointer goes to the
-// block painted on top (ImGui gives it to the first item submitted, hence the reverse order).
+// A row's blocks, given in painting order (guide_visible_blocks); the pointer goes to the block
+// painted on top (ImGui gives it to the first item submitted, hence the reverse order).
 void programme_blocks(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, const Channel& channel,
                       const std::vector<Programme>& programmes, GuideListCache::List& entry,
                       const std::vector<std::size_t>& shown, App& app,
@@ -262,10 +324,6 @@ void programme_blocks(ImDrawList* draw, const RowFonts& fonts, ImVec2 row_min, c
         const Programme& p = programmes[i];
         blocks.push_back({i, *guide_block_span(p.start, p.stop, window_start, window_end)});
     }
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
-        const Programme &pa = programmes[a.position], &pb = programmes[b.position];
-        return pa.start != pb.start ? pa.start < pb.start : pa.stop > pb.stop;
-    });
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
         if (block_button(row_min, *block)) programme_click = GuideSelection{channel.id, programmes[block->position]};
         if (block->hovered) description_tooltip(programmes[block->position]);
@@ -316,8 +374,9 @@ void guide_rows(std::size_t first_row, std::size_t end_row, const std::vector<st
             const std::vector<Programme>& programmes = list->second;
             GuideListCache::List& entry =
                 guide_list_entry(app.guide_list_cache, app.guide_generation, zone, list->first, programmes);
+            const float phase = min.x - std::floor(min.x);
             programme_blocks(draw, fonts, min, *channel, programmes, entry,
-                             programmes_in_window(programmes, entry.latest_stop, start, end), app, start, end, now,
+                             guide_visible_blocks(entry, programmes, start, end, phase), app, start, end, now,
                              programme_click);
         }
         ImGui::PopID();

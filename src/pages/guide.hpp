@@ -70,6 +70,19 @@ std::vector<std::int64_t> latest_stops(const std::vector<Programme>& programmes)
 std::vector<std::size_t> programmes_in_window(const std::vector<Programme>& programmes,
                                               const std::vector<std::int64_t>& latest_stop, std::int64_t window_start,
                                               std::int64_t window_end);
+// The programmes of programmes_in_window whose blocks show in at least one pixel, in painting
+// order: by start, of one start the longer first, so a later block lies on top. A block every pixel
+// of which a later block paints over is left out: it would change no pixel and take no click, and
+// so a row never lays out more blocks than it has pixel columns, whatever the overlaps. The row's
+// programme area starts `pixel_phase` (0 to 1) into a screen pixel.
+std::vector<std::size_t> guide_visible_blocks(const std::vector<Programme>& programmes,
+                                              const std::vector<std::int64_t>& latest_stop, std::int64_t window_start,
+                                              std::int64_t window_end, float pixel_phase);
+// The same, kept in the entry until the window or the phase changes.
+const std::vector<std::size_t>& guide_visible_blocks(GuideListCache::List& entry,
+                                                     const std::vector<Programme>& programmes,
+                                                     std::int64_t window_start, std::int64_t window_end,
+                                                     float pixel_phase);
 // One guide key's entry, built when first asked for and kept for the generation and the local
 // zone (built again when the list is another one).
 GuideListCache::List& guide_list_entry(GuideListCache& cache, std::uint64_t generation, const std::string& zone,

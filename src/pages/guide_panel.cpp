@@ -12,6 +12,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 
@@ -25,13 +26,16 @@ std::string guide_programme_detail_line(const Programme& programme, const Channe
 void guide_programme_details(const Programme& programme, const Channel* channel) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 18.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    toolkit::text(programme.title);
+    // Two lines at most, so that a long title leaves the description in view.
+    toolkit::bounded_text(programme.title, 2);
     ImGui::PopStyleColor();
     ImGui::PopFont();
-    grey_text(guide_programme_detail_line(programme, channel));
+    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
+    toolkit::one_line_label(guide_programme_detail_line(programme, channel));
+    ImGui::PopStyleColor();
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));
     ImGui::PushTextWrapPos(0.0f);
-    toolkit::text(programme.description);
+    toolkit::bounded_text(programme.description, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
     ImGui::PopFont();
 }

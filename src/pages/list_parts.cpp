@@ -9,6 +9,7 @@
 #include "app/widgets.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -73,18 +74,17 @@ void virtual_list(const char* id, float width, float height, std::size_t count, 
 }
 
 bool selectable_label(std::string_view text, bool selected, float height, bool* double_clicked) {
-    // The text is drawn apart from the item, so a name holding "##" is shown whole and never
-    // changes the widget's id.
-    std::string buffer;
-    const std::string_view shown = toolkit::drawable_view(text, buffer);
-    const ImVec2 size = toolkit::text_size(shown);
-    const float item_height = std::max(height, size.y);
-    const ImGuiSelectableFlags flags = double_clicked ? ImGuiSelectableFlags_AllowDoubleClick : 0;
     // Taken before the item: a selectable's rectangle reaches half the item spacing beyond it.
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    // The text is drawn apart from the item, so a name holding "##" is shown whole and never
+    // changes the widget's id.
+    const std::string line = toolkit::one_line_text(text, ImGui::GetWindowDrawList()->GetClipRectMax().x - at.x);
+    const ImVec2 size = ImGui::CalcTextSize(line.data(), line.data() + line.size());
+    const float item_height = std::max(height, size.y);
+    const ImGuiSelectableFlags flags = double_clicked ? ImGuiSelectableFlags_AllowDoubleClick : 0;
     const bool clicked = ImGui::Selectable("##label", selected, flags, ImVec2(std::max(size.x, 1.0f), item_height));
-    toolkit::add_text(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + (item_height - size.y) * 0.5f),
-                      ImGui::GetColorU32(ImGuiCol_Text), shown);
+    ImGui::GetWindowDrawList()->AddText(ImVec2(at.x, at.y + (item_height - size.y) * 0.5f),
+                                        ImGui::GetColorU32(ImGuiCol_Text), line.data(), line.data() + line.size());
     if (double_clicked) *double_clicked = clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     return clicked;
 }

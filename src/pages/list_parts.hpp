@@ -36,7 +36,7 @@ void list_column(const char* id, float width, float available_height, const std:
 void virtual_list(const char* id, float width, float height, std::size_t count, float pitch,
                   std::string_view filter, const std::function<void(std::size_t first, std::size_t end)>& rows);
 
-// The toolkit's selectable label: as wide as its text (at least `height` high, the text centred
+// The toolkit's selectable label: the text on one line (toolkit::one_line_text), as wide as it (at least `height` high, the text centred
 // vertically), highlighted while selected; true when clicked. `double_clicked` (when given) tells
 // whether the click was the second of a double-click. Its id is fixed: push the row's id first.
 bool selectable_label(std::string_view text, bool selected, float height = 0.0f, bool* double_clicked = nullptr);

@@ -18,6 +18,7 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -71,7 +72,7 @@ void channel_row(const RowLook& look, const Channel& channel, bool recording, co
         row.next(toolkit::CentredRow::text_height());
         ImGui::PushStyleColor(ImGuiCol_Text, kGrey);
         text.assign("Now: ").append(on_now->title);
-        toolkit::text(text);
+        toolkit::one_line_label(text);
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }

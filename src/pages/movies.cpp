@@ -14,6 +14,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -129,9 +130,9 @@ void movie_download_button(bool enabled, const Movie& movie, std::optional<Downl
 void details_heading(const std::string& title, const std::string& year, const std::string& genre,
                      const std::string& rating, const std::string& plot) {
     ImGui::PushTextWrapPos(0.0f);
-    styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f});
+    styled_label({title, toolkit::to_imgui(toolkit::kStrongText), 18.0f, toolkit::kTitleLines});
     grey_text(info_line(year, genre, rating));
-    toolkit::text(plot);
+    toolkit::bounded_text(plot, toolkit::kDescriptionLines);
     ImGui::PopTextWrapPos();
 }
 

@@ -21,6 +21,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 #include "toolkit/text.hpp"
 
 namespace morvane {
@@ -47,10 +48,12 @@ void column_frame(const char* id, float width, float max_height, const std::func
     ImGui::PopStyleColor(2);
 }
 
-// The lines a text takes wrapped at `width`, at a size.
+// The lines a text takes wrapped at `width`, at a size, as the card draws it: a name of any
+// length is cut to a few lines first.
 float wrapped_lines(const std::string& text, float size, float width) {
     ImFont* font = toolkit::font(toolkit::kProportional, size);
-    const ImVec2 extent = font->CalcTextSizeA(font->FontSize, FLT_MAX, width, text.c_str());
+    const std::string cut = toolkit::lines_that_fit(text, width, width, toolkit::kTitleLines, font, font->FontSize);
+    const ImVec2 extent = font->CalcTextSizeA(font->FontSize, FLT_MAX, width, cut.c_str());
     return std::max(std::round(extent.y / font->FontSize), 1.0f);
 }
 
@@ -323,7 +326,7 @@ void provider_card(const Provider& provider, std::size_t channel_count, bool bus
 void provider_status_line(const Provider& provider, std::size_t channel_count) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 15.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    toolkit::text(provider.name);
+    toolkit::bounded_text(provider.name, toolkit::kTitleLines);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));

@@ -188,7 +188,7 @@ StyledLabel ffmpeg_status_label() {
 void styled_label(const StyledLabel& label) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, label.size));
     ImGui::PushStyleColor(ImGuiCol_Text, label.colour);
-    toolkit::text(label.text);
+    toolkit::bounded_text(label.text, label.max_lines);
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 
@@ -48,6 +49,7 @@ struct StyledLabel {
     std::string text;
     std::uint32_t colour = 0;
     float size = 13.0f;
+    int max_lines = toolkit::kDefaultTextLines;
 };
 
 // The FFmpeg line of the Settings page and the New timer form: where find_ffmpeg finds it, in grey

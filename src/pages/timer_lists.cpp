@@ -73,16 +73,20 @@ void timer_name_cell(const Timer& timer) {
     ImGui::PopTextWrapPos();
 }
 
-float wrapped_height(const std::string& text, float size, float width) {
+float wrapped_height(const std::string& text, float size, float width, int max_lines) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, size));
-    const float height = ImGui::CalcTextSize(text.c_str(), nullptr, false, width).y;
+    // What the label draws of it (styled_label's cut).
+    const std::string shown = toolkit::lines_that_fit(text, width, width, max_lines);
+    const float height = ImGui::CalcTextSize(shown.c_str(), nullptr, false, width).y;
     ImGui::PopFont();
     return height;
 }
 
 float name_cell_height(const Timer& timer, float width) {
-    float height = wrapped_height(timer_display_name(timer), 13.0f, width);
-    if (!timer.message.empty()) height += ImGui::GetStyle().ItemSpacing.y + wrapped_height(timer.message, 11.0f, width);
+    float height = wrapped_height(timer_display_name(timer), 13.0f, width, toolkit::kTitleLines);
+    if (!timer.message.empty()) {
+        height += ImGui::GetStyle().ItemSpacing.y + wrapped_height(timer.message, 11.0f, width, toolkit::kDefaultTextLines);
+    }
     return height;
 }
 

@@ -5,9 +5,9 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include <cfloat>
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <utility>
 
 #include "app/name_cache.hpp"
@@ -22,6 +22,7 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
+#include "toolkit/text_fit.hpp"
 
 namespace morvane {
 namespace {
@@ -84,7 +85,9 @@ void channel_picker(App& app) {
                     if (ImGui::Selectable("##pick", form.channel == channel.id, 0, ImVec2(0.0f, line))) {
                         form.channel = channel.id;
                     }
-                    toolkit::add_text(ImGui::GetWindowDrawList(), row, ImGui::GetColorU32(ImGuiCol_Text), channel.name);
+                    ImDrawList* draw = ImGui::GetWindowDrawList();
+                    const std::string name = toolkit::one_line_text(channel.name, draw->GetClipRectMax().x - row.x);
+                    draw->AddText(row, ImGui::GetColorU32(ImGuiCol_Text), name.data(), name.data() + name.size());
                     ImGui::PopID();
                 }
             }
@@ -106,18 +109,26 @@ void chosen_channel_line(const App& app) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     if (!channel) {
         grey_label("No channel chosen yet");
-    } else if (const std::string text = fill("✔ {}", channel->name);
-               chosen_font->CalcTextSizeA(chosen_font->FontSize, FLT_MAX, 0.0f, text.c_str()).x <= width) {
-        label(text, kGreen, 15.0f);
+    } else if (const std::string line = toolkit::one_line_text(fill("✔ {}", channel->name), width, chosen_font,
+                                                                chosen_font->FontSize);
+               chosen_font->CalcTextSizeA(chosen_font->FontSize, FLT_MAX, 0.0f, line.c_str()).x <= width) {
+        label(line, kGreen, 15.0f);
     } else {
+        // Cut first to what the column shows, so a name of any length costs what is drawn.
         ImGui::PushFont(chosen_font);
         ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(kGreen));
         ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), at, ImVec2(at.x + width, at.y + height), at.x + width,
-                                  at.x + width, text.data(), text.data() + text.size(), nullptr);
+                                  at.x + width, line.data(), line.data() + line.size(), nullptr);
         ImGui::PopStyleColor();
         ImGui::PopFont();
         ImGui::Dummy(ImVec2(width, height));
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", channel->name.c_str());
+        if (ImGui::IsItemHovered()) {
+            ImGui::BeginTooltip();
+            ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+            toolkit::bounded_text(channel->name, toolkit::kTitleLines);
+            ImGui::PopTextWrapPos();
+            ImGui::EndTooltip();
+        }
     }
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy(ImVec2(0.0f, height));

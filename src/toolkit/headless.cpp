@@ -139,6 +139,9 @@ HeadlessWindow::HeadlessWindow(HeadlessOptions options) : impl_(std::make_unique
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(static_cast<float>(options.width), static_cast<float>(options.height));
     io.DeltaTime = 1.0f / 60.0f;
+    // As the window's OpenGL 3.2+ renderer: a draw list may pass 65,536 vertices in pieces, but
+    // no single mesh may, so a text too long for its draw list fails here as in the window.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     for (Key k : kKeys)
         io.KeyMap[imgui_key(k)] = imgui_key(k);
     detail::fonts_attach_context();

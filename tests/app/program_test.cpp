@@ -159,6 +159,30 @@ TEST_F(Program, ScreenshotRunWritesTheWindowImageAndLeavesTheDataAlone) {
     }
 }
 
+// A data folder whose first channel, film and series and the programme on air carry names,
+// titles, plots and descriptions of 20,000 and of 1,000,000 bytes: each page that shows them opens
+// in the real window and writes its picture, where such texts once ended the program in ImGui's
+// vertex-index assertion on every start.
+TEST_F(Program, PagesWithHugeProviderTextsOpenInTheWindow) {
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "no X server";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    for (const char* length : {"20000", "1000000"}) {
+        std::filesystem::remove_all(data);
+        auto filled = Process::start(MORVANE_BINARY_DIR "/fill_data_folder", {data.string(), "--long-texts", length},
+                                     StdStreams{StdStream::Null, StdStream::Null, StdStream::Null});
+        ASSERT_TRUE(filled.ok());
+        const Result<int> filled_status = (*filled)->wait(120s);
+        ASSERT_TRUE(filled_status.ok() && *filled_status == 0) << length;
+        for (const char* page : {"live", "movies", "series", "guide", "dashboard", "favorites", "timers", "downloads"}) {
+            const std::filesystem::path shot = root / (std::string(page) + "-" + length + ".png");
+            const Run r = run({"--page", page, "--screenshot", shot.string()});
+            EXPECT_EQ(r.status, 0) << page << " " << length << ": " << r.err;
+            EXPECT_TRUE(std::filesystem::exists(shot)) << page << " " << length;
+        }
+    }
+}
+
 TEST_F(Program, ScreenshotToAnUnknownFormatStillEnds) {
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "no X server";

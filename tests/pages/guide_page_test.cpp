@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <random>
 
@@ -112,6 +114,104 @@ TEST(GuideGrid, WindowSearchAgreesWithLookingAtEveryProgramme) {
         }
         ASSERT_EQ(shown(list), expected) << "round " << round;
     }
+}
+
+// Painting order of every programme that meets the window: by start, of one start the longer first.
+std::vector<std::size_t> painting_order(const std::vector<Programme>& list) {
+    std::vector<std::size_t> order = shown(list);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return list[a].start != list[b].start ? list[a].start < list[b].start : list[a].stop > list[b].stop;
+    });
+    return order;
+}
+
+// For each pixel column of the programme area, the block painted last over its centre (the one
+// seen there), among the given blocks in painting order; npos where none is.
+std::vector<std::size_t> seen_per_column(const std::vector<Programme>& list, const std::vector<std::size_t>& blocks,
+                                         float phase) {
+    std::vector<std::size_t> seen(1480, std::string::npos);
+    for (std::size_t b : blocks) {
+        const GuideBlockSpan span = *guide_block_span(list[b].start, list[b].stop, kWs, kWe);
+        for (std::size_t c = 0; c < seen.size(); ++c) {
+            const float centre = static_cast<float>(c) + 0.5f;
+            if (centre >= phase + span.left && centre < phase + span.left + span.width) seen[c] = b;
+        }
+    }
+    return seen;
+}
+
+TEST(GuideGrid, BlocksOfANormalGuideAreAllLaidOut) {
+    std::mt19937_64 random(23);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Programme> list;
+        std::int64_t start = kWs + static_cast<std::int64_t>(random() % 600);
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            // Back to back, from one minute (narrower than a block) to two hours, sometimes with a
+            // shorter second programme of the same start drawn on top of the first (both cut at the
+            // window's end would be one block: the shorter alone would show).
+            const std::int64_t length = 60 + static_cast<std::int64_t>(random() % 7200);
+            list.push_back(programme("p", start, start + length));
+            if (length >= 1800 && start + length / 2 < kWe - 600 && random() % 5 == 0) {
+                list.push_back(programme("same start", start, start + length / 2));
+            }
+            start += length;
+        }
+        for (const float phase : {0.0f, 0.5f}) {
+            EXPECT_EQ(guide_visible_blocks(list, latest_stops(list), kWs, kWe, phase), painting_order(list))
+                << "round " << round;
+        }
+    }
+}
+
+TEST(GuideGrid, BlocksHiddenUnderLaterOnesAreLeftOutAndThePictureStaysTheSame) {
+    std::mt19937_64 random(7);
+    const struct {
+        const char* shows;
+        std::function<Programme(std::size_t)> make;
+        std::size_t count;
+    } cases[] = {
+        {"on air together, starts spread over the window's first hours",
+         [&](std::size_t) {
+             const std::int64_t start = kWs - 3600 + static_cast<std::int64_t>(random() % (4 * 3600));
+             return programme("on", start, start + 60 + static_cast<std::int64_t>(random() % (8 * 3600)));
+         },
+         20'000},
+        {"one start and one stop, over and over", [](std::size_t) { return programme("same", kWs + 600, kWs + 4000); },
+         5'000},
+        {"short ones a few seconds apart", [](std::size_t i) {
+             const std::int64_t start = kWs + static_cast<std::int64_t>(i) * 3;
+             return programme("tiny", start, start + 30);
+         },
+         5'000},
+    };
+    for (const auto& c : cases) {
+        std::vector<Programme> list;
+        for (std::size_t i = 0; i < c.count; ++i) list.push_back(c.make(i));
+        std::stable_sort(list.begin(), list.end(), [](const Programme& a, const Programme& b) { return a.start < b.start; });
+        for (const float phase : {0.0f, 0.3f, 0.75f}) {
+            const std::vector<std::size_t> visible = guide_visible_blocks(list, latest_stops(list), kWs, kWe, phase);
+            EXPECT_LE(visible.size(), 1480u) << c.shows << ": no more blocks than pixel columns";
+            const std::vector<std::size_t> all = painting_order(list);
+            std::vector<std::size_t> rank(list.size());
+            for (std::size_t i = 0; i < all.size(); ++i) rank[all[i]] = i;
+            EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end(),
+                                       [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; }))
+                << c.shows << ": in painting order";
+            const std::vector<std::size_t> seen = seen_per_column(list, visible, phase);
+            EXPECT_EQ(seen, seen_per_column(list, all, phase)) << c.shows << ", phase " << phase;
+            for (std::size_t b : visible) {
+                EXPECT_NE(std::find(seen.begin(), seen.end(), b), seen.end()) << c.shows << ": each shows somewhere";
+            }
+        }
+    }
+    // A million programmes on air at once: the row keeps what its pixels can show.
+    std::vector<Programme> million;
+    million.reserve(1'000'000);
+    for (std::int64_t i = 0; i < 1'000'000; ++i) million.push_back(programme("", kWs - 3600 + i / 100, kWe + i));
+    const std::vector<std::size_t> visible = guide_visible_blocks(million, latest_stops(million), kWs, kWe, 0.0f);
+    EXPECT_LE(visible.size(), 1480u);
+    EXPECT_FALSE(visible.empty());
 }
 
 TEST(GuideGrid, ListEntriesAreKeptUntilTheListTheGenerationOrTheZoneChanges) {

@@ -355,6 +355,7 @@ TEST_F(WindowSizes, EveryControlOfEveryPageCanBeReachedAtEverySize) {
             channel_x.reset();
             length_x.reset();
             stop_recording_seen = false;
+            window.scroll_area_to("##central", 0.0f, 0.0f);  // as the page before may have left it
             window.run_frames(4);  // scroll areas that fit their content settle
             // Only the pages with columns of a stated least width scroll sideways, and only while the
             // window is narrower than those; the others fit every width from the smallest up.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "support/scoped_env.hpp"
 #include "toolkit/layout_watch.hpp"
@@ -171,7 +172,17 @@ TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
     if (!have_display()) GTEST_SKIP() << "no X display";
     std::atomic<int> frames{0}, lines{3};
     std::atomic<bool> close{false};
-    int at_rest = 0, after_change = 0, at_rest_again = 0;
+    int at_rest = 0;
+    // Other tests' windows on the same display can send this one an expose event at any time, and
+    // each brings a frame; so a change is tried again when such a frame falls into its count.
+    struct Attempt {
+        int after_change = 0, at_rest_again = 0;
+    };
+    std::vector<Attempt> attempts;
+    const auto clean = [](const Attempt& a) {
+        return a.after_change >= 2 && a.after_change <= 1 + tk::detail::LayoutWatch::kMostInARow &&
+               a.at_rest_again == a.after_change;
+    };
     std::thread control;
     auto status = tk::run_window({}, [&](const tk::RepaintHandle& handle) {
         control = std::thread([&, handle] {
@@ -185,11 +196,15 @@ TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
                 return seen;
             };
             at_rest = settle();
-            const int before = frames.load();
-            lines = 60;  // a scroll bar is needed now
-            handle.request_repaint();
-            after_change = settle() - before;
-            at_rest_again = settle() - before;
+            for (int i = 0; i < 3 && (attempts.empty() || !clean(attempts.back())); ++i) {
+                const int before = frames.load();
+                lines = lines == 3 ? 60 : 3;  // a scroll bar is needed now, or no longer
+                handle.request_repaint();
+                Attempt a;
+                a.after_change = settle() - before;
+                a.at_rest_again = settle() - before;
+                attempts.push_back(a);
+            }
             close = true;
             handle.request_repaint();
         });
@@ -206,9 +221,11 @@ TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
     if (control.joinable()) control.join();
     ASSERT_TRUE(status) << status.error();
     EXPECT_GT(at_rest, 0);
-    EXPECT_GE(after_change, 2) << "the requested frame and one more for its layout";
-    EXPECT_LE(after_change, 1 + tk::detail::LayoutWatch::kMostInARow);
-    EXPECT_EQ(at_rest_again, after_change) << "then nothing: the loop waits for events";
+    ASSERT_FALSE(attempts.empty());
+    const Attempt& last = attempts.back();
+    EXPECT_GE(last.after_change, 2) << "the requested frame and one more for its layout";
+    EXPECT_LE(last.after_change, 1 + tk::detail::LayoutWatch::kMostInARow);
+    EXPECT_EQ(last.at_rest_again, last.after_change) << "then nothing: the loop waits for events";
 }
 
 TEST(Window, RepaintHandleIsSafeFromOtherThreadsAndAfterTheWindowIsGone) {
@@ -255,4 +272,36 @@ TEST(Window, NoDisplayIsAnErrorOnStandardError) {
     EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
     EXPECT_GT(err.size(), 10u);
+}
+
+// The OpenGL 3.2+ renderer draws a window's draw list in pieces of 65,536 vertices, so a page
+// with many items never runs out of 16-bit indices (the headless driver declares the same).
+TEST(Window, DrawListsMayHoldMoreThan65536Vertices) {
+    if (!have_display()) GTEST_SKIP() << "no X display";
+    bool offsets = false;
+    std::optional<tk::Image> shot;
+    auto status = tk::run_window({}, [&](const tk::RepaintHandle&) {
+        return tk::make_app([&](tk::Frame& f) {
+            f.request_repaint();
+            offsets = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+            // 30,000 squares of 4 vertices in one list; the last ones, bottom right, in green.
+            ImDrawList* bg = ImGui::GetBackgroundDrawList();
+            for (int i = 0; i < 30'000; ++i) {
+                const float x = static_cast<float>(i % 200) * 6.0f, y = static_cast<float>(i / 200) * 5.0f;
+                bg->AddRectFilled(ImVec2(x, y), ImVec2(x + 4, y + 4),
+                                  i >= 29'800 ? IM_COL32(0, 255, 0, 255) : IM_COL32(90, 90, 90, 255));
+            }
+            if (f.number() == 3) f.request_screenshot();
+            if (f.screenshot() && !shot) {
+                shot = f.screenshot();
+                f.close_window();
+            }
+        });
+    });
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_TRUE(offsets);
+    ASSERT_TRUE(shot);
+    const auto px = [&](int x, int y) { return &shot->rgba[(static_cast<std::size_t>(y) * shot->width + x) * 4]; };
+    EXPECT_EQ(px(2, 5 * 149 + 2)[1], 255) << "a square past the 65,536th vertex is drawn";
+    EXPECT_EQ(px(2, 5 * 149 + 2)[0], 0);
 }
