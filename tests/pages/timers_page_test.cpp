@@ -305,7 +305,15 @@ TEST_F(TimersPage, StopARunningRecordingUntilTheSchedulerReapsIt) {
     window.run_frame();
     EXPECT_TRUE(shows("ZDF – heute")) << "the row stays until the scheduler's next pass";
 
-    scheduler_pass(*app().shared, local_now());
+    // A pass reaps a recording only once its error reader has read to the end, which may come a
+    // little after the process is gone.
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            scheduler_pass(*app().shared, local_now());
+            std::lock_guard lock(app().shared->mutex);
+            return app().shared->recordings.empty();
+        },
+        10s));
     window.run_frames(2);
     EXPECT_TRUE(shows("Nothing is recording.")) << all_texts();
     EXPECT_EQ(app().status, "Recording of ZDF saved: " + path);
