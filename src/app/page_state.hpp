@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "model/guide.hpp"
@@ -119,6 +118,12 @@ struct SearchCache {
     SearchHits hits;
 };
 
+// A Now on TV row: a channel with the programme on now.
+struct NowOnTvRow {
+    const Channel* channel = nullptr;
+    const Programme* programme = nullptr;
+};
+
 // The Dashboard's lists that depend only on the library and the guide index.
 struct DashboardCache {
     std::uint64_t generation = 0;  // 0: not built yet
@@ -126,13 +131,13 @@ struct DashboardCache {
     std::size_t channel_count = 0, favorite_count = 0;
     std::vector<Channel> favorite_channels;
     std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
-    // The Now on TV rows (positions in the list shown and their programmes), kept for the second
-    // and the zone they were found in; their texts are made when first drawn. Cleared with the lists.
+    // The Now on TV rows of the list shown, kept for the second and the zone they were found in;
+    // their texts are made when first drawn. Cleared with the lists.
     struct OnNow {
         const std::vector<Channel>* list = nullptr;
         std::int64_t second = 0;
         std::uint64_t zone = 0;
-        std::vector<std::pair<const Channel*, const Programme*>> rows;
+        std::vector<NowOnTvRow> rows;
         std::vector<std::string> texts;
     } on_now;
 };
