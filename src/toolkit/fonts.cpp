@@ -486,8 +486,11 @@ void look_for_placeholders_drawn() {
     if (!data) return;
     const ImVec2 uv = s.placeholder_uv;
     for (int n = 0; n < data->CmdListsCount; ++n) {
-        for (const ImDrawVert& v : data->CmdLists[n]->VtxBuffer) {
-            if (v.uv.x == uv.x && v.uv.y == uv.y) {
+        // A glyph is four vertices in a row, all with the placeholder's texel: every fourth
+        // vertex meets one of them.
+        const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
+        for (int i = 0; i < vertices.Size; i += 4) {
+            if (vertices.Data[i].uv.x == uv.x && vertices.Data[i].uv.y == uv.y) {
                 s.wide = true;
                 s.dirty = true;
                 return;
