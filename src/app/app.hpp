@@ -48,7 +48,7 @@ struct App {
     Library library;
     Guide guide;
     GuideIndex guide_index;
-    GuideOverlaps guide_overlaps;  // rebuilt with guide_index, for now/next on overlapping lists
+    GuideOverlaps guide_overlaps;  // emptied with every rebuild of guide_index, filled by now/next
     std::uint64_t guide_generation = 1;
     // Raised by every change of the favourites (which leaves guide_generation alone).
     std::uint64_t favorites_generation = 1;

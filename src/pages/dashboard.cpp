@@ -104,7 +104,7 @@ void dashboard_quick_actions(Page& page) {
 }
 
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
-                                       const Guide& guide, const GuideOverlaps& guide_overlaps, std::int64_t now) {
+                                       const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now) {
     std::vector<NowOnTvRow> rows;
     for (const Channel& channel : channels) {
         if (const Programme* on = now_next_ref(guide_index, guide, guide_overlaps, channel.id, now).now) {

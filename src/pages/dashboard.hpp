@@ -46,7 +46,7 @@ struct NowOnTvRow {
 };
 // The channels, in order, that have a programme on at `now` (UTC seconds).
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
-                                       const Guide& guide, const GuideOverlaps& guide_overlaps, std::int64_t now);
+                                       const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now);
 // "{}  —  {}  ({}–{})": name, title, start and stop as "%H:%M" in local time.
 std::string now_on_tv_text(const Channel& channel, const Programme& programme);
 

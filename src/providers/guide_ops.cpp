@@ -189,8 +189,8 @@ const Programme* last_still_on(const std::vector<Programme>& list, const GuideOv
     return nullptr;
 }
 
-// `overlaps` null: not known, walk back.
-NowNextRef now_next_in(const std::vector<Programme>& list, const GuideOverlaps::List* overlaps, std::int64_t now) {
+// `overlaps` null: walk back; otherwise the list's entry, made when first needed.
+NowNextRef now_next_in(const std::vector<Programme>& list, GuideOverlaps* overlaps, std::int64_t now) {
     // First programme whose stop is later than now; stops ascend with the starts.
     std::size_t i = 0;
     if (!list.empty()) {
@@ -210,15 +210,24 @@ NowNextRef now_next_in(const std::vector<Programme>& list, const GuideOverlaps::
                                           [](std::int64_t t, const Programme& p) { return t < p.start; });
     const Programme* next = started == list.end() ? nullptr : &*started;
     if (overlaps) {
+        GuideOverlaps::List& known = overlaps->lists[&list];
+        if (known.first != list.data() || known.size != list.size()) known = list_overlaps(list);
         // With starts and stops both rising the search was exact: everything before it has ended.
-        if (overlaps->leaves == 0) return {nullptr, next};
-        return {last_still_on(list, *overlaps, static_cast<std::size_t>(started - list.begin()), now), next};
+        if (known.leaves == 0) return {nullptr, next};
+        return {last_still_on(list, known, static_cast<std::size_t>(started - list.begin()), now), next};
     }
     for (auto it = started; it != list.begin();) {
         --it;
         if (it->stop > now) return {&*it, next};
     }
     return {nullptr, next};
+}
+
+NowNext copies(const NowNextRef& r) {
+    NowNext result;
+    if (r.now) result.now = *r.now;
+    if (r.next) result.next = *r.next;
+    return result;
 }
 
 }  // namespace
@@ -228,11 +237,7 @@ NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t chan
 }
 
 NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
-    const NowNextRef r = now_next_ref(index, guide, channel_id, now);
-    NowNext result;
-    if (r.now) result.now = *r.now;
-    if (r.next) result.next = *r.next;
-    return result;
+    return copies(now_next_ref(index, guide, channel_id, now));
 }
 
 NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
@@ -240,30 +245,14 @@ NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64
     return list ? now_next_in(*list, nullptr, now) : NowNextRef{};
 }
 
-GuideOverlaps build_guide_overlaps(const Guide& guide) {
-    GuideOverlaps overlaps;
-    overlaps.lists.reserve(guide.programmes.size());
-    for (const auto& [key, list] : guide.programmes) overlaps.lists.emplace(&list, list_overlaps(list));
-    return overlaps;
+NowNext now_next(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps, std::uint64_t channel_id) {
+    return copies(now_next_ref(index, guide, overlaps, channel_id, unix_now()));
 }
 
-NowNext now_next(const GuideIndex& index, const Guide& guide, const GuideOverlaps& overlaps,
-                 std::uint64_t channel_id) {
-    const NowNextRef r = now_next_ref(index, guide, overlaps, channel_id, unix_now());
-    NowNext result;
-    if (r.now) result.now = *r.now;
-    if (r.next) result.next = *r.next;
-    return result;
-}
-
-NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, const GuideOverlaps& overlaps,
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps,
                         std::uint64_t channel_id, std::int64_t now) {
     const std::vector<Programme>* list = programme_list(index, guide, channel_id);
-    if (!list) return {};
-    const auto known = overlaps.lists.find(list);
-    const bool same = known != overlaps.lists.end() && known->second.first == list->data() &&
-                      known->second.size == list->size();
-    return now_next_in(*list, same ? &known->second : nullptr, now);
+    return list ? now_next_in(*list, &overlaps, now) : NowNextRef{};
 }
 
 }  // namespace morvane

@@ -118,7 +118,7 @@ TEST(NowNextOverlaps, SameAnswersAsThePlainRuleOnRandomLists) {
             Guide g;
             const std::size_t n = rng() % (c.max_length + 1);
             const auto& list = g.programmes["k"] = random_list(rng, n, c.shape);
-            const GuideOverlaps overlaps = build_guide_overlaps(g);
+            GuideOverlaps overlaps;  // made by the first look-up that needs it, used by the others
             for (const std::int64_t now : times_to_ask(list)) {
                 const NowNextRef want = plain_rule(list, now);
                 const NowNextRef got = now_next_ref(index, g, overlaps, 1, now);
@@ -149,7 +149,7 @@ TEST(NowNextOverlaps, LongProgrammeBehindManyEndedOnes) {
     auto& plain = g.programmes["plain"];
     for (std::int64_t i = 0; i < 1'000; ++i) plain.push_back(prog(i * 10, i * 10 + 10));
     const GuideIndex index = {{1, "hostile"}, {2, "plain"}};
-    const GuideOverlaps overlaps = build_guide_overlaps(g);
+    GuideOverlaps overlaps;
 
     const struct {
         std::int64_t now;
@@ -169,46 +169,42 @@ TEST(NowNextOverlaps, LongProgrammeBehindManyEndedOnes) {
         EXPECT_TRUE(r.now == want.now && r.next == want.next) << c.now;
     }
 
+    EXPECT_EQ(now_next_ref(index, g, overlaps, 2, 5'005).now, &plain[500]);
+    EXPECT_FALSE(overlaps.lists.contains(&plain)) << "a look-up the search answers makes nothing";
+    EXPECT_EQ(now_next_ref(index, g, overlaps, 2, 10'000).next, nullptr);
+    EXPECT_EQ(now_next_ref(index, g, overlaps, 3, 5'005).now, nullptr) << "no index entry";
+    ASSERT_EQ(overlaps.lists.size(), 2u);
     const auto& tree = overlaps.lists.at(&hostile);
     EXPECT_GT(tree.leaves, 0u);
     EXPECT_LE(tree.latest_stop.size(), hostile.size() / 2) << "at most half a stop per programme";
     const auto& none = overlaps.lists.at(&plain);
     EXPECT_EQ(none.leaves, 0u);
     EXPECT_TRUE(none.latest_stop.empty()) << "a list whose stops ascend needs nothing";
-    EXPECT_EQ(now_next_ref(index, g, overlaps, 2, 5'005).now, &plain[500]);
-    EXPECT_EQ(now_next_ref(index, g, overlaps, 3, 5'005).now, nullptr) << "no index entry";
 }
 
-// Overlaps that do not fit the guide any more (never built, or the list changed since) are not
-// trusted: the list is walked and the answer stays right.
-TEST(NowNextOverlaps, OverlapsOfAnotherGuideAreNotTrusted) {
+// An entry made for a list that has changed since (moved, or grown in place) is made anew rather
+// than trusted: the list is known to ascend, then a programme inside an earlier one comes.
+TEST(NowNextOverlaps, ListChangedSinceItsEntryIsLookedAtAnew) {
     Guide g;
-    g.programmes["k"] = {prog(100, 200), prog(300, 400)};
-    const GuideIndex index = {{1, "k"}};
-    const GuideOverlaps ascending = build_guide_overlaps(g);
     auto& list = g.programmes["k"];
-    list.insert(list.begin(), prog(0, 1'000));  // now overlapping, and reallocated
-    list.reserve(100);
+    const GuideIndex index = {{1, "k"}};
     const struct {
         const char* what;
-        GuideOverlaps overlaps;
-    } cases[] = {
-        {"never built", GuideOverlaps{}},
-        {"built before the list changed", ascending},
-    };
+        bool in_place;
+    } cases[] = {{"moved", false}, {"grown in place", true}};
     for (const auto& c : cases) {
-        const NowNextRef r = now_next_ref(index, g, c.overlaps, 1, 250);
+        GuideOverlaps overlaps;
+        list = {prog(100, 500)};
+        list.reserve(c.in_place ? 10 : 1);
+        EXPECT_EQ(now_next_ref(index, g, overlaps, 1, 600).now, nullptr) << c.what;  // makes the entry
+        const Programme* before = list.data();
+        list.push_back(prog(200, 300));
+        ASSERT_EQ(list.data() == before, c.in_place) << c.what;
+        const NowNextRef r = now_next_ref(index, g, overlaps, 1, 400);
         EXPECT_EQ(r.now, &list[0]) << c.what;
-        EXPECT_EQ(r.next, &list[2]) << c.what;
+        EXPECT_EQ(r.next, nullptr) << c.what;
+        EXPECT_EQ(overlaps.lists.at(&list).size, 2u) << c.what;
     }
-    // Same storage, one more programme: the size tells.
-    list = {prog(100, 500)};
-    list.reserve(100);
-    const GuideOverlaps one = build_guide_overlaps(g);
-    list.push_back(prog(200, 300));
-    const NowNextRef r = now_next_ref(index, g, one, 1, 400);
-    EXPECT_EQ(r.now, &list[0]);
-    EXPECT_EQ(r.next, nullptr);
 }
 
 }  // namespace
