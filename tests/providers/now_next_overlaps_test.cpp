@@ -183,27 +183,32 @@ TEST(NowNextOverlaps, LongProgrammeBehindManyEndedOnes) {
 }
 
 // An entry made for a list that has changed since (moved, or grown in place) is made anew rather
-// than trusted: the list is known to ascend, then a programme inside an earlier one comes.
+// than trusted: the list is known to ascend, then it holds a programme inside an earlier one.
 TEST(NowNextOverlaps, ListChangedSinceItsEntryIsLookedAtAnew) {
     Guide g;
     auto& list = g.programmes["k"];
     const GuideIndex index = {{1, "k"}};
     const struct {
         const char* what;
-        bool in_place;
-    } cases[] = {{"moved", false}, {"grown in place", true}};
+        std::vector<Programme> before;
+        bool grow_in_place;  // else replaced by a new list as long
+    } cases[] = {
+        {"moved, as long", {prog(100, 200), prog(300, 400)}, false},
+        {"grown in place", {prog(0, 1'000)}, true},
+    };
     for (const auto& c : cases) {
         GuideOverlaps overlaps;
-        list = {prog(100, 500)};
-        list.reserve(c.in_place ? 10 : 1);
-        EXPECT_EQ(now_next_ref(index, g, overlaps, 1, 600).now, nullptr) << c.what;  // makes the entry
-        const Programme* before = list.data();
-        list.push_back(prog(200, 300));
-        ASSERT_EQ(list.data() == before, c.in_place) << c.what;
-        const NowNextRef r = now_next_ref(index, g, overlaps, 1, 400);
+        list = c.before;
+        list.reserve(4);
+        EXPECT_EQ(now_next_ref(index, g, overlaps, 1, 2'000).now, nullptr) << c.what;  // makes the entry
+        ASSERT_TRUE(overlaps.lists.contains(&list)) << c.what;
+        const Programme* storage = list.data();
+        if (c.grow_in_place) list.push_back(prog(100, 200));
+        else list = std::vector<Programme>{prog(0, 1'000), prog(100, 200)};
+        ASSERT_EQ(list.data() == storage, c.grow_in_place) << c.what;
+        const NowNextRef r = now_next_ref(index, g, overlaps, 1, 300);
         EXPECT_EQ(r.now, &list[0]) << c.what;
         EXPECT_EQ(r.next, nullptr) << c.what;
-        EXPECT_EQ(overlaps.lists.at(&list).size, 2u) << c.what;
     }
 }
 
