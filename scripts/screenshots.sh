@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Writes a picture of every page into the folder given as the argument:
-#   scripts/screenshots.sh OUT_DIR
+# Writes a picture of every page into the folder given as the first argument, at the window's
+# default inner size or at the one given as the second:
+#   scripts/screenshots.sh OUT_DIR [WIDTHxHEIGHT]
 # Builds the program, fills a temporary data folder from the public fixtures (through the
 # program's own import paths) and runs the screenshot run of each page under a private Xvfb.
 set -euo pipefail
-out=${1:?usage: scripts/screenshots.sh OUT_DIR}
+out=${1:?usage: scripts/screenshots.sh OUT_DIR [WIDTHxHEIGHT]}
+size=${2:-}
+if [ -n "$size" ] && ! [[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]]; then
+  echo "the size is WIDTHxHEIGHT, for example 960x620"
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF >/dev/null
@@ -36,6 +42,8 @@ done
 build/release/fill_data_folder "$MORVANE_DATA_DIR" >/dev/null
 
 # Every page word of the command line; any other word opens the Dashboard.
+# The program reads the size only in a screenshot run; below its minimum inner size it opens at that.
+if [ -n "$size" ]; then export MORVANE_SCREENSHOT_SIZE="$size"; fi
 for page in dashboard live providers guide timers downloads movies series favorites search settings; do
   build/release/morvane --page "$page" --screenshot "$out/$page.png"
   echo "$out/$page.png"

@@ -25,16 +25,20 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoFocusOnAppearing;
 
+// The page area scrolls, both ways, only where a page cannot fit the window; at the default size
+// and above every page fits and no scroll bar shows.
+constexpr ImGuiWindowFlags central_flags = (panel_flags & ~ImGuiWindowFlags_NoScrollbar) | ImGuiWindowFlags_HorizontalScrollbar;
+
 // A borderless, square panel window at a fixed place.
 template <typename Body>
-void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding, ImGuiWindowFlags extra, Body&& body) {
+void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding, ImGuiWindowFlags flags, Body&& body) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    if (ImGui::Begin(id, nullptr, panel_flags | extra)) body();
+    if (ImGui::Begin(id, nullptr, flags)) body();
     ImGui::End();
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
@@ -58,13 +62,13 @@ void draw_panels(App& app) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     // The bottom panel is as high as its one row, at least 20.
     const float bottom_height = std::max(20.0f, ImGui::GetFrameHeight() + 12.0f);
-    panel("##side", ImVec2(0, 0), ImVec2(side_width, display.y), IM_COL32(0x16, 0x16, 0x16, 255), ImVec2(18, 4), 0,
+    panel("##side", ImVec2(0, 0), ImVec2(side_width, display.y), IM_COL32(0x16, 0x16, 0x16, 255), ImVec2(18, 4), panel_flags,
           [&] { side_navigation(app); });
     panel("##status", ImVec2(side_width, display.y - bottom_height), ImVec2(display.x - side_width, bottom_height),
-          IM_COL32(0x25, 0x25, 0x25, 255), ImVec2(26, 6), 0, [&] { status_bar(app.status, app.busy); });
+          IM_COL32(0x25, 0x25, 0x25, 255), ImVec2(26, 6), panel_flags, [&] { status_bar(app.status, app.busy); });
     // Margins 30 left and right, 32 top, 8 bottom: the padding gives 8, a space the rest.
     panel("##central", ImVec2(side_width, 0), ImVec2(display.x - side_width, display.y - bottom_height),
-          IM_COL32(0x25, 0x25, 0x25, 255), ImVec2(30, 8), ImGuiWindowFlags_NoScrollWithMouse, [&] {
+          IM_COL32(0x25, 0x25, 0x25, 255), ImVec2(30, 8), central_flags, [&] {
               ImGui::SetCursorPosY(32.0f);
               central_panel(app);
           });

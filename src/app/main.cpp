@@ -1,6 +1,8 @@
 // The morvane program: reads the command line and runs the main window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,14 @@ int main(int argc, char** argv) {
     if (screenshot_path) {
         options.focused = false;
         options.below = true;
+        // The picture of a page at another window size; read in a screenshot run only, so the
+        // program's command line stays the two options.
+        if (const char* size = std::getenv("MORVANE_SCREENSHOT_SIZE")) {
+            if (const std::optional<std::pair<int, int>> wh = window_size_from_text(size)) {
+                options.width = std::max(wh->first, options.min_width);
+                options.height = std::max(wh->second, options.min_height);
+            }
+        }
     }
     const int status =
         toolkit::run_app(options, [&](const toolkit::RepaintHandle& ctx) -> std::unique_ptr<toolkit::Application> {

@@ -1,6 +1,7 @@
 #include "app/page.hpp"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "common/unicode.hpp"
@@ -52,6 +53,22 @@ std::optional<std::string> option_value(const std::vector<std::string>& args, st
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> window_size_from_text(std::string_view text) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        int value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value <= 0 ||
+            value > 16384)
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<int> w = number(text.substr(0, x)), h = number(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::make_pair(*w, *h);
 }
 
 }  // namespace morvane

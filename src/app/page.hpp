@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -44,6 +45,9 @@ std::optional<std::string> option_value(const std::vector<std::string>& args, st
 inline std::optional<std::string> screenshot_path_from_args(const std::vector<std::string>& args) {
     return option_value(args, "--screenshot");
 }
+// "WIDTHxHEIGHT" (decimal, both above zero) as a window size; nothing for any other text.
+std::optional<std::pair<int, int>> window_size_from_text(std::string_view text);
+
 inline std::optional<std::string> page_word_from_args(const std::vector<std::string>& args) {
     return option_value(args, "--page");
 }

@@ -238,13 +238,23 @@ namespace {
 float available_width() { return ImGui::GetContentRegionAvail().x; }
 float available_height() { return ImGui::GetContentRegionAvail().y; }
 
-// A region filling the rest of the page, for bodies that lay themselves out left to right.
-void remaining_area(const char* id, const std::function<void()>& body) {
+// A region filling the rest of the page, for bodies that lay themselves out left to right; at
+// least `min_width` wide, so that on a narrow window the page area scrolls sideways to the columns
+// that do not fit rather than cutting them off.
+void remaining_area(const char* id, float min_width, const std::function<void()>& body) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const bool open = ImGui::BeginChild(id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground);
+    const float width = std::max(available_width(), min_width);
+    const bool open = ImGui::BeginChild(id, ImVec2(width, 0.0f), false, ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
     if (open) body();
     ImGui::EndChild();
+}
+
+// A page's help text under its title: one line where it fits, wrapped at the page's edge where not.
+void help_line(std::string_view text) {
+    toolkit::push_text_wrap_at_edge();
+    grey_text(text);
+    ImGui::PopTextWrapPos();
 }
 
 void title(Page page, float space_after) {
@@ -350,7 +360,7 @@ void movies_or_series(App& app, Page page, PageRequests& requests) {
     }
     const float height = available_height();
     const std::string lowered = to_lower(movies ? app.movie_search : app.series_search);
-    remaining_area(movies ? "movies_body" : "series_body", [&] {
+    remaining_area(movies ? "movies_body" : "series_body", movies ? kMoviesPageMinWidth : kSeriesPageMinWidth, [&] {
         if (movies) {
             movies_page(height, app.downloads, app.library, app.names, app.movie_filter, app.movie_search,
                         app.selected_movie, lowered, app.movie_list_cache, requests.play_request,
@@ -379,7 +389,7 @@ void show_page(App& app) {
             const std::size_t channel_count = app.library.channels.size();
             const std::size_t row_count = app.live_list_cache.rows.size();
             const std::vector<std::uint64_t> recording_ids = recording_channel_ids(*app.shared);
-            remaining_area("live_tv_body", [&] {
+            remaining_area("live_tv_body", kLiveTvPageMinWidth, [&] {
                 live_tv_page(height, app, channel_count, row_count, recording_ids, requests.play_request);
             });
             break;
@@ -399,16 +409,16 @@ void show_page(App& app) {
             break;
         case Page::Timers: {
             title(Page::Timers, 0.0f);
-            grey_text("Record a chosen channel at a set time — once or on repeat. Timers run while this app is open "
+            help_line("Record a chosen channel at a set time — once or on repeat. Timers run while this app is open "
                       "(it can be minimised).");
             vertical_space(8.0f);
             const float height = available_height();
-            remaining_area("timers_body", [&] { timers_page(height, app); });
+            remaining_area("timers_body", kTimersPageMinWidth, [&] { timers_page(height, app); });
             break;
         }
         case Page::Downloads: {
             title(Page::Downloads, 0.0f);
-            grey_text("Movies and series episodes you download are saved here. Use ⬇ Download on a movie, an episode "
+            help_line("Movies and series episodes you download are saved here. Use ⬇ Download on a movie, an episode "
                       "or a search result.");
             vertical_space(8.0f);
             const std::string folder = downloads_folder_text(*app.shared);

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "toolkit/fonts.hpp"
+#include "toolkit/item_label.hpp"
 #include "toolkit/text.hpp"
 #include "toolkit/text_fit.hpp"
 
@@ -48,16 +49,26 @@ std::string duration_text(std::uint32_t minutes) {
     return fill("{} h {} min", hours, rest);
 }
 
+// The button just drawn, by "button" and its text, for the headless driver: the whole frame of the
+// button, where its text alone may be in view while the button is cut.
+void name_button(std::string_view text) {
+    toolkit::label_last_item(fill("button {}", text.substr(0, text.find("##"))));
+}
+
 bool styled_button(std::string_view text) {
     ButtonLook look;
     const std::string label = toolkit::drawable_text(text);
-    return ImGui::Button(label.c_str(), ImVec2(0.0f, 34.0f));
+    const bool pressed = ImGui::Button(label.c_str(), ImVec2(0.0f, 34.0f));
+    name_button(text);
+    return pressed;
 }
 
 bool action_button(std::string_view text, float width, float height) {
     ButtonLook look;
     const std::string label = toolkit::drawable_text(text);
-    return ImGui::Button(label.c_str(), ImVec2(width, height));
+    const bool pressed = ImGui::Button(label.c_str(), ImVec2(width, height));
+    name_button(text);
+    return pressed;
 }
 
 void bold_text(std::string_view text, float size) {

@@ -11,7 +11,8 @@ namespace morvane {
 std::string duration_text(std::uint32_t minutes);
 
 // The standard button: 13-point black text on #DDDDDD, a 1-point #969696 border, square corners,
-// at least 34 high. The text may carry an ImGui "##id" suffix.
+// at least 34 high. The text may carry an ImGui "##id" suffix. The headless driver finds the
+// whole button (not only its text) as "button {text}".
 bool styled_button(std::string_view text);
 // The same look filling a cell of exactly width x height, its text centred.
 bool action_button(std::string_view text, float width, float height);

@@ -1,5 +1,6 @@
 #include "pages/dashboard.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "app/text_fill.hpp"
 #include "app/widgets.hpp"
 #include "model/local_time.hpp"
+#include "pages/list_parts.hpp"
 #include "pages/record_id.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
@@ -46,41 +48,32 @@ void dashboard_stat_card(std::string_view caption, std::size_t count, float card
     ImGui::EndChild();
 }
 
-// A row that highlights while hovered and is never shown as selected; its text is drawn apart
-// from its label so that no name is read as an ImGui id. True when clicked.
-bool list_row(const std::string& text, bool& double_clicked) {
-    const bool pressed = ImGui::Selectable("##row", false, ImGuiSelectableFlags_AllowDoubleClick);
-    double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 at = ImGui::GetItemRectMin();
-    const std::string line = toolkit::one_line_text(text, draw->GetClipRectMax().x - at.x);
-    draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), line.data(), line.data() + line.size());
-    return pressed;
-}
+constexpr float kListFrameHeight = kListHeight + 18.0f;
 
-// A column `width` wide: its heading, then a frame holding a scroll area of `count` rows of
-// which only those in view are drawn.
-void list_column(const char* id, std::string_view heading, float width, std::size_t count,
-                 const std::function<void(std::size_t)>& row) {
+// A column `width` wide: its heading, then its list.
+void list_column(const char* id, std::string_view heading, float width, const std::function<void()>& list) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const float frame_height = kListHeight + 18.0f;
-    const float height = frame_height + ImGui::GetStyle().ItemSpacing.y +
-                         toolkit::font("bold", 21.0f)->FontSize;
+    const float height = kListFrameHeight + ImGui::GetStyle().ItemSpacing.y + toolkit::font("bold", 21.0f)->FontSize;
     const bool open = ImGui::BeginChild(id, ImVec2(width, height), false,
                                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
                                             ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
     if (open) {
         section_heading(heading);
-        framed_panel("list", [&] {
-            ImGuiListClipper clipper;
-            clipper.Begin(static_cast<int>(count));
-            while (clipper.Step()) {
-                for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) row(static_cast<std::size_t>(i));
-            }
-        }, frame_height);
+        list();
     }
     ImGui::EndChild();
+}
+
+// The frame holding a scroll area of `count` rows of which only those in view are drawn.
+void list_frame(std::size_t count, const std::function<void(std::size_t)>& row) {
+    framed_panel("list", [&] {
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(count));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) row(static_cast<std::size_t>(i));
+        }
+    }, kListFrameHeight);
 }
 
 }  // namespace
@@ -94,11 +87,18 @@ void dashboard_stat_cards(float gap, const std::array<std::pair<std::string_view
 }
 
 void dashboard_quick_actions(Page& page) {
+    // A row too wide for the page goes on over as many lines as it needs.
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const ImGuiStyle& style = ImGui::GetStyle();
     bool first = true;
     for (const auto& [label, target] : kQuickActions) {
-        if (!first) ImGui::SameLine();
+        const std::string text = fill("     {}     ", label);
+        ImGui::PushFont(toolkit::font(toolkit::kProportional, 13.0f));
+        const float width = ImGui::CalcTextSize(text.c_str()).x + 2.0f * style.FramePadding.x;
+        ImGui::PopFont();
+        if (!first && ImGui::GetItemRectMax().x + style.ItemSpacing.x + width <= right) ImGui::SameLine();
         first = false;
-        if (styled_button(fill("     {}     ", label))) page = target;
+        if (styled_button(text)) page = target;
         toolkit::label_last_item(fill("Quick action: {}", label));
     }
 }
@@ -120,22 +120,50 @@ std::string now_on_tv_text(const Channel& channel, const Programme& programme) {
                 format_local(local_from_unix(programme.stop), "%H:%M"));
 }
 
+void favorite_channel_rows(const std::vector<Channel>& favorite_channels, std::size_t i,
+                           std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& channel_select) {
+    const Channel& channel = favorite_channels[i];
+    push_record_id(channel.id);
+    bool double_clicked = false;
+    const bool clicked = selectable_label(channel.name, false, 0.0f, &double_clicked);
+    if (double_clicked) {
+        play_request = PlayRequest{channel.stream_url, channel.name};
+    } else if (clicked) {
+        channel_select = channel.id;
+    }
+    ImGui::PopID();
+}
+
+void favorite_channels_list(const std::vector<Channel>& favorite_channels, std::optional<PlayRequest>& play_request,
+                            std::optional<std::uint64_t>& channel_select) {
+    list_frame(favorite_channels.size(),
+               [&](std::size_t i) { favorite_channel_rows(favorite_channels, i, play_request, channel_select); });
+}
+
+void favorite_channels_column(float column_width, const std::vector<Channel>& favorite_channels,
+                              std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& channel_select) {
+    list_column("favorite_channels_column", "Favorite Channels", column_width,
+                [&] { favorite_channels_list(favorite_channels, play_request, channel_select); });
+}
+
+void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select) {
+    list_frame(on_now.size(), [&](std::size_t i) {
+        const NowOnTvRow& row = on_now[i];
+        push_record_id(row.channel->id);
+        if (selectable_label(now_on_tv_text(*row.channel, *row.programme), false)) channel_select = row.channel->id;
+        ImGui::PopID();
+    });
+}
+
+void now_on_tv_column(float column_width, const std::vector<NowOnTvRow>& on_now,
+                      std::optional<std::uint64_t>& channel_select) {
+    list_column("now_on_tv_column", "Now on TV", column_width, [&] { now_on_tv_list(on_now, channel_select); });
+}
+
 void dashboard_channel_lists(float column_width, const std::vector<Channel>& favorite_channels,
                              const std::vector<Channel>& first_mapped, std::optional<PlayRequest>& play_request,
                              std::optional<std::uint64_t>& channel_select, App& app) {
-    list_column("favorite_channels_column", "Favorite Channels", column_width, favorite_channels.size(),
-                [&](std::size_t i) {
-                    const Channel& channel = favorite_channels[i];
-                    push_record_id(channel.id);
-                    bool double_clicked = false;
-                    const bool clicked = list_row(channel.name, double_clicked);
-                    if (double_clicked) {
-                        play_request = PlayRequest{channel.stream_url, channel.name};
-                    } else if (clicked) {
-                        channel_select = channel.id;
-                    }
-                    ImGui::PopID();
-                });
+    favorite_channels_column(column_width, favorite_channels, play_request, channel_select);
     // The two columns stand 8 apart on top of the theme's spacing.
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 8.0f);
     const std::int64_t now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())
@@ -144,13 +172,7 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
     const std::vector<NowOnTvRow> on_now =
         now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide,
                        app.guide_overlaps, now);
-    list_column("now_on_tv_column", "Now on TV", column_width, on_now.size(), [&](std::size_t i) {
-        const NowOnTvRow& row = on_now[i];
-        push_record_id(row.channel->id);
-        bool double_clicked = false;
-        if (list_row(now_on_tv_text(*row.channel, *row.programme), double_clicked)) channel_select = row.channel->id;
-        ImGui::PopID();
-    });
+    now_on_tv_column(column_width, on_now, channel_select);
 }
 
 std::string upcoming_timers_line(const std::vector<std::string>& texts) {
@@ -168,10 +190,14 @@ void dashboard_upcoming_timers(const std::vector<std::string>& texts) {
     ImGui::TextUnformatted("Upcoming timers:");
     ImGui::PopStyleColor();
     ImGui::SameLine();
-    // One line, whatever the channel names hold.
-    ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kGreyText));
-    toolkit::one_line_label(upcoming_timers_line(texts));
-    ImGui::PopStyleColor();
+    // One line, whatever the channel names hold. It takes the page's width and no more, so a line
+    // cut at the edge never widens the page area (which would then scroll sideways).
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const std::string line = toolkit::one_line_text(upcoming_timers_line(texts), width);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, ImGui::GetTextLineHeight()));
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(toolkit::to_imgui(toolkit::kGreyText)), line.data(),
+                                        line.data() + line.size());
 }
 
 }  // namespace morvane

@@ -44,6 +44,19 @@ struct NowOnTvRow {
     const Channel* channel = nullptr;
     const Programme* programme = nullptr;
 };
+
+// The pieces of dashboard_channel_lists: each column is its heading and its list, a frame
+// holding a scroll area of the rows in view.
+void favorite_channels_column(float column_width, const std::vector<Channel>& favorite_channels,
+                              std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& channel_select);
+void favorite_channels_list(const std::vector<Channel>& favorite_channels, std::optional<PlayRequest>& play_request,
+                            std::optional<std::uint64_t>& channel_select);
+// The row of favourite channel `i`: a double-click plays it, a click selects it.
+void favorite_channel_rows(const std::vector<Channel>& favorite_channels, std::size_t i,
+                           std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& channel_select);
+void now_on_tv_column(float column_width, const std::vector<NowOnTvRow>& on_now,
+                      std::optional<std::uint64_t>& channel_select);
+void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select);
 // The channels, in order, that have a programme on at `now` (UTC seconds).
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
                                        const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now);

@@ -34,9 +34,24 @@ ImU32 status_colour(const DownloadStatus& status) {
 }  // namespace
 
 void downloads_toolbar(const std::string& folder_text, std::vector<DownloadEntry>& downloads) {
+    const std::string folder = fill("Folder: {}", folder_text);
+    // A folder too long to stand beside the buttons takes a line (or more) of its own above them.
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, 13.0f));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float buttons = ImGui::CalcTextSize(" Open downloads folder ").x + ImGui::CalcTextSize(" Clear finished ").x +
+                          4.0f * style.FramePadding.x + 2.0f * style.ItemSpacing.x;
+    ImGui::PopFont();
+    const bool beside = ImGui::CalcTextSize(folder.c_str()).x + buttons <= ImGui::GetContentRegionAvail().x;
+    if (!beside) {
+        toolkit::push_text_wrap_at_edge();
+        grey_text(folder);
+        ImGui::PopTextWrapPos();
+    }
     toolkit::CentredRow row(34.0f);
-    row.next(toolkit::CentredRow::text_height());
-    grey_text(fill("Folder: {}", folder_text));
+    if (beside) {
+        row.next(toolkit::CentredRow::text_height());
+        grey_text(folder);
+    }
     row.next(34.0f);
     if (styled_button(" Open downloads folder ")) {
         std::error_code ignored;

@@ -89,9 +89,10 @@ void favorite_list(const std::vector<Favorite>& favorites, std::optional<PlayReq
 void favorites_page(const std::vector<Favorite>& favorites, std::optional<PlayRequest>& play_request,
                     std::optional<DownloadRequest>& download_request, std::optional<std::size_t>& favorite_removal) {
     if (favorites.empty()) grey_text("No favorites yet. Use ☆ Favorite on a channel, movie or series.");
+    // A long title scrolls the list sideways rather than pushing its buttons out of reach.
     toolkit::fit_scroll_area("favorite_list", ImGui::GetContentRegionAvail().y, [&] {
         favorite_list(favorites, play_request, download_request, favorite_removal);
-    });
+    }, false, 0.0f, true);
 }
 
 }  // namespace morvane

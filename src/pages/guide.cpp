@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include <imgui.h>
@@ -64,24 +65,32 @@ std::string guide_window_text(std::size_t mapped_channels, std::chrono::sys_seco
 
 bool guide_toolbar(const GuideIndex& guide_index, std::chrono::sys_seconds& guide_view_start, std::string& guide_find,
                    std::int64_t window_length) {
-    toolkit::CentredRow row(34.0f);
-    row.next(34.0f);
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    std::optional<toolkit::CentredRow> row(std::in_place, 34.0f);
+    row->next(34.0f);
     const bool earlier = styled_button("  ◀ Earlier  ");
     if (earlier) guide_view_start -= std::chrono::seconds(kGuideStepSeconds);
-    row.next(34.0f);
+    row->next(34.0f);
     const bool now = styled_button("  Now  ");
     if (now) guide_view_start = guide_start_for(unix_now());
-    row.next(34.0f);
+    row->next(34.0f);
     const bool later = styled_button("  Later ▶  ");
     if (later) guide_view_start += std::chrono::seconds(kGuideStepSeconds);
     // After the buttons, so that a click shows in the same frame.
     const std::string line = guide_window_text(guide_index.size(), guide_view_start, window_length);
-    row.next(toolkit::CentredRow::text_height());
+    row->next(toolkit::CentredRow::text_height());
     ImGui::TextUnformatted(line.c_str());
-    row.next(toolkit::CentredRow::text_height());
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMax().x + 12.0f, ImGui::GetCursorScreenPos().y));
+    // On a narrow page the find box goes on a row of its own rather than past the edge.
+    const float find_width = 12.0f + ImGui::CalcTextSize("Find:").x + ImGui::GetStyle().ItemSpacing.x + 180.0f;
+    if (ImGui::GetItemRectMax().x + find_width > right) {
+        row.emplace(ImGui::GetFrameHeight());
+        row->next(toolkit::CentredRow::text_height());
+    } else {
+        row->next(toolkit::CentredRow::text_height());
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMax().x + 12.0f, ImGui::GetCursorScreenPos().y));
+    }
     ImGui::TextUnformatted("Find:");
-    row.next(ImGui::GetFrameHeight());
+    row->next(ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(180.0f);
     ImGui::InputText("##guide_find", &guide_find);
     toolkit::label_last_item("guide_find");

@@ -40,10 +40,14 @@ void column_frame(const char* id, float content_width, float content_height, con
 void list_column(const char* id, float width, float available_height, const std::function<void()>& search_row,
                  const std::function<void(float, float)>& body) {
     const float list_width = width - 18.0f;
-    const float list_height = available_height - 56.0f;
     ImGui::PushID(id);
     exact_column("column", width, available_height, [&] {
+        const float top = ImGui::GetCursorPosY();
         search_row();
+        // A search row that needed a second line (a narrow column) takes it from the list.
+        const float one_line = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+        const float extra = std::max(ImGui::GetCursorPosY() - top - one_line, 0.0f);
+        const float list_height = available_height - 56.0f - (extra > 0.5f ? extra : 0.0f);
         column_frame("frame", list_width, list_height, [&] { body(list_width, list_height); });
     });
     ImGui::PopID();

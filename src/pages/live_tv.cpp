@@ -142,15 +142,24 @@ void live_search_row(std::string& live_search, std::size_t channel_count, std::s
     const float column_width = ImGui::GetContentRegionAvail().x;
     const float others = ImGui::CalcTextSize("Search:").x + ImGui::CalcTextSize(counter.c_str()).x +
                          2.0f * ImGui::GetStyle().ItemSpacing.x;
-    toolkit::CentredRow row(ImGui::GetFrameHeight());
-    row.next(toolkit::CentredRow::text_height());
-    ImGui::TextUnformatted("Search:");
-    row.next(ImGui::GetFrameHeight());
-    ImGui::SetNextItemWidth(live_search_box_width(column_width, others));
-    ImGui::InputTextWithHint("##live_search", "channel name", &live_search);
-    toolkit::label_last_item("live search box");
-    row.next(toolkit::CentredRow::text_height());
-    grey_text(counter);
+    // When even the narrowest box leaves no room for the counter, it goes on a line of its own.
+    const bool one_line = column_width - others >= 120.0f;
+    {
+        toolkit::CentredRow row(ImGui::GetFrameHeight());
+        row.next(toolkit::CentredRow::text_height());
+        ImGui::TextUnformatted("Search:");
+        row.next(ImGui::GetFrameHeight());
+        const float label_width = ImGui::CalcTextSize("Search:").x + ImGui::GetStyle().ItemSpacing.x;
+        ImGui::SetNextItemWidth(one_line ? live_search_box_width(column_width, others)
+                                         : std::clamp(column_width - label_width, 120.0f, 220.0f));
+        ImGui::InputTextWithHint("##live_search", "channel name", &live_search);
+        toolkit::label_last_item("live search box");
+        if (one_line) {
+            row.next(toolkit::CentredRow::text_height());
+            grey_text(counter);
+        }
+    }
+    if (!one_line) grey_text(counter);
 }
 
 float live_search_box_width(float column_width, float others_width) {

@@ -11,6 +11,10 @@
 
 namespace morvane {
 
+// The three columns at their narrowest (220, the list's 300, the panel's 320, and the two gaps of
+// 8): a narrower page area scrolls sideways.
+inline constexpr float kLiveTvPageMinWidth = 220.0f + 8.0f + 300.0f + 8.0f + 320.0f;
+
 // Draws from app.live_list_cache (brought up to date by the router); a click selects a channel,
 // a double-click fills play_request with its address and name.
 void live_tv_page(float available_height, App& app, std::size_t channel_count, std::size_t row_count,

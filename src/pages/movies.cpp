@@ -70,7 +70,9 @@ void list_search_row(const char* id, std::string& search) {
     row.next(toolkit::CentredRow::text_height());
     ImGui::TextUnformatted("Search:");
     row.next(ImGui::GetFrameHeight());
-    ImGui::SetNextItemWidth(kTextBoxWidth);
+    // A narrow column (the Series list at its least) keeps the whole box in view.
+    const float room = ImGui::GetContentRegionAvail().x;
+    ImGui::SetNextItemWidth(std::clamp(room, 120.0f, kTextBoxWidth));
     ImGui::PushID(id);
     ImGui::InputText("##search", &search);
     ImGui::PopID();

@@ -12,6 +12,10 @@
 
 namespace morvane {
 
+// The three columns at their narrowest (220, the list's 300, the details' 320, and the two gaps of
+// 8): a narrower page area scrolls sideways.
+inline constexpr float kMoviesPageMinWidth = 220.0f + 8.0f + 300.0f + 8.0f + 320.0f;
+
 // The three columns. The film list's positions are kept in `movie_list_cache` until the
 // generation of `names`, the filter or the lowered search change.
 void movies_page(float available_height, const std::vector<DownloadEntry>& downloads, const Library& library,

@@ -1,6 +1,8 @@
 #include "pages/providers.hpp"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item_label.hpp"
+#include "toolkit/text_fit.hpp"
 #include "toolkit/text.hpp"
 
 namespace morvane {
@@ -27,8 +30,11 @@ namespace {
 constexpr float left_column_width = 470.0f;
 constexpr float column_gap = 6.0f;
 constexpr float button_height = 34.0f;
-// Below the body: 14, the 1-point line, 14 and the 34-high help links, with the gaps between.
-constexpr float footer_height = 14.0f + 1.0f + 14.0f + button_height + 6.0f;
+// Below the body: the item gap after the columns, 14, the 1-point line and its gap, 14 and the
+// 34-high help links.
+constexpr float footer_height = 6.0f + 14.0f + 1.0f + 6.0f + 14.0f + button_height;
+// A card's name and status text wrap short of the buttons, never narrower than this.
+constexpr float card_text_min_width = 150.0f;
 
 // A column in the page's frame look, as high as its content (at most `max_height`; beyond, it scrolls).
 void column_frame(const char* id, float width, float max_height, const std::function<void()>& body) {
@@ -40,6 +46,22 @@ void column_frame(const char* id, float width, float max_height, const std::func
     toolkit::fit_scroll_area(id, max_height, body, true, width);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
+}
+
+// The lines a text takes wrapped at `width`, at a size, as the card draws it: a name of any
+// length is cut to a few lines first.
+float wrapped_lines(const std::string& text, float size, float width) {
+    ImFont* font = toolkit::font(toolkit::kProportional, size);
+    const std::string cut = toolkit::lines_that_fit(text, width, width, toolkit::kTitleLines, font, font->FontSize);
+    const ImVec2 extent = font->CalcTextSizeA(font->FontSize, FLT_MAX, width, cut.c_str());
+    return std::max(std::round(extent.y / font->FontSize), 1.0f);
+}
+
+// The card's two texts, each wrapped at `width`, with the gap between them: as high as a 15-point
+// and a 12-point line while they fit on one line each.
+float provider_status_height(const std::string& name, const std::string& status, float width) {
+    return 15.0f * wrapped_lines(name, 15.0f, width) + ImGui::GetStyle().ItemSpacing.y +
+           12.0f * wrapped_lines(status, 12.0f, width);
 }
 
 void boxed(const char* id, const char* name, std::string& text, float width, const char* hint, bool password = false) {
@@ -129,7 +151,7 @@ void providers_page(App& app, bool busy, std::optional<PendingJob>& pending_job)
     column_frame("add_provider", left_column_width, max_height,
                  [&] { add_provider_column(app, busy, pending_job); });
     ImGui::SameLine(0.0f, column_gap);
-    const float right_width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const float right_width = std::max(ImGui::GetContentRegionAvail().x, kProviderListMinWidth);
     column_frame("provider_list", right_width, max_height,
                  [&] { provider_list(right_width, app, busy, pending_job); });
 }
@@ -279,11 +301,21 @@ void provider_list(float width, App& app, bool busy, std::optional<PendingJob>& 
 
 void provider_card(const Provider& provider, std::size_t channel_count, bool busy,
                    std::optional<PendingJob>& pending_job, std::optional<std::uint64_t>& delete_request) {
-    const float status_height = 15.0f + ImGui::GetStyle().ItemSpacing.y + 12.0f;
+    // The texts wrap short of the two buttons, so a long name never pushes them out of the column.
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, 13.0f));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float buttons = ImGui::CalcTextSize(" Refresh ").x + ImGui::CalcTextSize(" Delete ").x +
+                          4.0f * style.FramePadding.x + 2.0f * style.ItemSpacing.x;
+    ImGui::PopFont();
+    const float text_width = std::max(ImGui::GetContentRegionAvail().x - buttons, card_text_min_width);
+    const std::string status = provider_status_text(provider, channel_count);
+    const float status_height = provider_status_height(provider.name, status, text_width);
     toolkit::CentredRow row(std::max(status_height, button_height));
     row.next(status_height);
     ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
     provider_status_line(provider, channel_count);
+    ImGui::PopTextWrapPos();
     ImGui::EndGroup();
     row.next(button_height);
     refresh_provider_button(provider, busy, pending_job);
@@ -294,7 +326,7 @@ void provider_card(const Provider& provider, std::size_t channel_count, bool bus
 void provider_status_line(const Provider& provider, std::size_t channel_count) {
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 15.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(toolkit::kStrongText));
-    toolkit::text(provider.name);
+    toolkit::bounded_text(provider.name, toolkit::kTitleLines);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::PushFont(toolkit::font(toolkit::kProportional, 12.0f));

@@ -48,6 +48,11 @@ void provider_form_buttons(App& app, std::optional<PendingJob>& pending_job);
 void guide_only_form(App& app, bool busy, std::optional<PendingJob>& pending_job);
 void guide_import_button(ProviderForm& form, bool busy, std::optional<PendingJob>& pending_job);
 
+// The provider list at its narrowest, so a card's text keeps room beside its two buttons, and the
+// page with the form's 470 and the gap of 6: a narrower page area scrolls sideways.
+inline constexpr float kProviderListMinWidth = 330.0f;
+inline constexpr float kProvidersPageMinWidth = 470.0f + 6.0f + kProviderListMinWidth;
+
 // The right column, `width` wide: "Your providers" and one card per provider.
 void provider_list(float width, App& app, bool busy, std::optional<PendingJob>& pending_job);
 void provider_card(const Provider& provider, std::size_t channel_count, bool busy,

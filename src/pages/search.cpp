@@ -141,11 +141,13 @@ void search_results(const SearchHits& hits, const std::vector<Channel>& channels
         grey_text("Type at least two letters.");
         return;
     }
-    toolkit::scroll_home_on_change("search_result_list", hits.searched, false, true);
+    // A long name scrolls the list sideways rather than pushing its buttons out of reach; new
+    // results start at its top left.
+    toolkit::scroll_home_on_change("search_result_list", hits.searched, true, true);
     toolkit::fit_scroll_area("search_result_list", ImGui::GetContentRegionAvail().y, [&] {
         search_result_list(hits, channels, movies, series, play_request, favorite_toggle, timer_request,
                            download_request);
-    });
+    }, false, 0.0f, true);
 }
 
 }  // namespace morvane

@@ -12,6 +12,10 @@
 
 namespace morvane {
 
+// The three columns at their narrowest (220, the list's 260, the details' 380, and the two gaps of
+// 8): a narrower page area scrolls sideways.
+inline constexpr float kSeriesPageMinWidth = 220.0f + 8.0f + 260.0f + 8.0f + 380.0f;
+
 // The three columns. The list's positions are kept in `series_list_cache` until the generation of
 // `names`, the filter or the lowered search change.
 void series_page(float available_height, const std::vector<DownloadEntry>& downloads, const Library& library,

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,6 +27,10 @@ namespace {
 using namespace timer_labels;
 
 float line_height(float size) { return toolkit::font(toolkit::kProportional, size)->FontSize; }
+
+// The right edge of the column as it shows unscrolled, in the column's own x: ImGui's content
+// region maximum moves with the sideways scroll, which would reshape a row while it scrolls.
+float column_edge() { return ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x; }
 
 // Moves the cursor down so an item `item_height` high sits in the middle of a `row_height` row.
 void centre_in_row(float row_height, float item_height) {
@@ -85,11 +90,37 @@ float name_cell_height(const Timer& timer, float width) {
     return height;
 }
 
+float text_width(std::string_view text, float size) {
+    ImGui::PushFont(toolkit::font(toolkit::kProportional, size));
+    const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    ImGui::PopFont();
+    return width;
+}
+
+// The table's width with the Channel column at its narrowest: the other columns as wide as their
+// widest cell, each cell with its padding.
+float scheduled_table_min_width(const std::vector<const Timer*>& timers, float cell_padding) {
+    float when = text_width("When", 12.0f), length = text_width("Length", 12.0f);
+    float repeat = text_width("Repeat", 12.0f);
+    for (const Timer* timer : timers) {
+        when = std::max(when, text_width(format_local(timer->start, "%a %d %b  %H:%M"), 13.0f));
+        length = std::max(length, text_width(duration_text(timer->minutes), 13.0f));
+        repeat = std::max(repeat, text_width(repeat_display_name(timer->repeat), 13.0f));
+    }
+    const float on = std::max(text_width("On", 12.0f), ImGui::GetFrameHeight());
+    const float button = text_width(" Delete ", 13.0f) + 2.0f * ImGui::GetStyle().FramePadding.x;
+    return when + kTimerChannelColumnMinWidth + length + repeat + on + button + 6.0f * 2.0f * cell_padding;
+}
+
 void scheduled_timers_table(const std::vector<const Timer*>& timers, TimerListRequests& requests) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(7.0f, 3.0f));  // 14 across, 6 down
+    constexpr float cell_padding = 7.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(cell_padding, 3.0f));  // 14 across, 6 down
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, toolkit::to_imgui(toolkit::kFaintFill));
-    if (ImGui::BeginTable("scheduled_timers", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+    // As wide as the column, or wider where the column is too narrow for the Channel column's least.
+    const float width = std::max(ImGui::GetContentRegionAvail().x, std::ceil(scheduled_table_min_width(timers, cell_padding)));
+    if (ImGui::BeginTable("scheduled_timers", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit,
+                          ImVec2(width, 0.0f))) {
         ImGui::TableSetupColumn("When");
         ImGui::TableSetupColumn("Channel", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("Length");
@@ -162,7 +193,7 @@ void finished_timer_row(const Timer& timer, TimerListRequests& requests) {
     const bool removable = timer.status != TimerStatus::Recording;
     const ImGuiStyle& style = ImGui::GetStyle();
     const float button = removable ? ImGui::CalcTextSize("✖").x + 2.0f * style.FramePadding.x + style.ItemSpacing.x : 0.0f;
-    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, ImGui::GetContentRegionMax().x - button));
+    ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 120.0f, column_edge() - button));
     grey_label(timer.message);
     ImGui::PopTextWrapPos();
     if (removable) {
@@ -198,7 +229,7 @@ void timer_lists(App& app) {
     section_heading("Scheduled");
     const std::vector<const Timer*> scheduled = scheduled_timers(view.timers);
     if (scheduled.empty()) {
-        ImGui::PushTextWrapPos(0.0f);
+        toolkit::push_text_wrap_at_edge();
         grey_label("No timers yet. Pick a channel and a time on the left, or use “Record this programme” in the Guide.");
         ImGui::PopTextWrapPos();
     } else {

@@ -2,10 +2,12 @@
 // The Timers page body and its left column, the New timer form.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <utility>
 
 #include "app/name_cache.hpp"
@@ -96,14 +98,40 @@ void channel_picker(App& app) {
     ImGui::Dummy(ImVec2(list_width + 2 * margin, list_height + 2 * margin));
 }
 
+// One line of a fixed height whatever is chosen, so that a pick never moves the picker and the
+// controls below it: a name too long for the column ends in an ellipsis and shows whole on hover.
 void chosen_channel_line(const App& app) {
     const TimerForm& form = app.timer_form;
     const Channel* channel = form.channel ? channel_by_id(app.library, app.names, *form.channel) : nullptr;
-    if (channel) {
-        label(fill("✔ {}", channel->name), kGreen, 15.0f, toolkit::kTitleLines);
-    } else {
+    ImFont* chosen_font = toolkit::font(toolkit::kProportional, 15.0f);
+    const float height = std::max(chosen_font->FontSize, ImGui::GetTextLineHeight());
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (!channel) {
         grey_label("No channel chosen yet");
+    } else if (const std::string line = toolkit::one_line_text(fill("✔ {}", channel->name), width, chosen_font,
+                                                                chosen_font->FontSize);
+               chosen_font->CalcTextSizeA(chosen_font->FontSize, FLT_MAX, 0.0f, line.c_str()).x <= width) {
+        label(line, kGreen, 15.0f);
+    } else {
+        // Cut first to what the column shows, so a name of any length costs what is drawn.
+        ImGui::PushFont(chosen_font);
+        ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(kGreen));
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), at, ImVec2(at.x + width, at.y + height), at.x + width,
+                                  at.x + width, line.data(), line.data() + line.size(), nullptr);
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+        ImGui::Dummy(ImVec2(width, height));
+        if (ImGui::IsItemHovered()) {
+            ImGui::BeginTooltip();
+            ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+            toolkit::bounded_text(channel->name, toolkit::kTitleLines);
+            ImGui::PopTextWrapPos();
+            ImGui::EndTooltip();
+        }
     }
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy(ImVec2(0.0f, height));
 }
 
 void text_box(const char* id, const char* hint, std::string& text) {
@@ -231,7 +259,9 @@ void timers_page(float available_height, App& app) {
     }, frame_height, left_width);
     ImGui::SameLine(0.0f, 6.0f);
     framed_panel("timer_lists_column", [&] {
-        if (ImGui::BeginChild("timer_lists_scroll", ImVec2(0.0f, 0.0f), false)) timer_lists(app);
+        // Long names and the table at its narrowest may need more than the column: it scrolls sideways.
+        if (ImGui::BeginChild("timer_lists_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar))
+            timer_lists(app);
         ImGui::EndChild();
     }, frame_height);
 }

@@ -14,6 +14,14 @@
 
 namespace morvane {
 
+// The form column (400), its gap (6) and the lists column at its narrowest; the lists scroll
+// sideways inside their column when they need more.
+inline constexpr float kTimerListsMinWidth = 270.0f;
+inline constexpr float kTimersPageMinWidth = 400.0f + 6.0f + kTimerListsMinWidth;
+// The Scheduled table's Channel column never gets narrower than this, so names wrap by words; the
+// table is then wider than the column and the column scrolls sideways.
+inline constexpr float kTimerChannelColumnMinWidth = 180.0f;
+
 // The page body in the area the router gives it, `available_height` high.
 void timers_page(float available_height, App& app);
 // The left column: the form, its channel picker and "⏰  Add timer".

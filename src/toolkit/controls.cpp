@@ -62,7 +62,8 @@ void busy_bar(float width, float height) {
     request_next_frame();
 }
 
-void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border, float width) {
+void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border, float width,
+                     bool sideways) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID(id);
     const float measured = storage->GetFloat(key, -1.0f);
@@ -70,10 +71,11 @@ void fit_scroll_area(const char* id, float max_height, const std::function<void(
     if (max_height > 0.0f) height = std::min(height, max_height);
     height = std::max(height, 1.0f);
     float content = 0.0f;
-    if (ImGui::BeginChild(id, ImVec2(width, height), border)) {
+    if (ImGui::BeginChild(id, ImVec2(width, height), border, sideways ? ImGuiWindowFlags_HorizontalScrollbar : 0)) {
         body();
         // The cursor stands one item gap below the last item; the bottom padding equals the top one.
         content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + ImGui::GetCursorStartPos().y;
+        if (ImGui::GetCurrentWindow()->ScrollbarX) content += ImGui::GetStyle().ScrollbarSize;
     }
     ImGui::EndChild();
     content = std::max(std::ceil(content), 1.0f);
@@ -82,6 +84,8 @@ void fit_scroll_area(const char* id, float max_height, const std::function<void(
         request_next_frame();  // settles at the new height in the next frame
     }
 }
+
+void push_text_wrap_at_edge() { ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x); }
 
 void vertical_wheel_area(const char* id, float width, float height, int flags, const std::function<void()>& body) {
     const bool open = ImGui::BeginChild(id, ImVec2(width, height), false,

@@ -35,9 +35,15 @@ void busy_bar(float width, float height);
 
 // A scroll area as high as its content was in the previous frame, at most `max_height` (0: no
 // limit), so a short list does not leave an empty box below it. Rows beyond the height scroll.
-// `width` 0 fills the width that is left.
+// `width` 0 fills the width that is left. With `sideways`, rows wider than the area scroll
+// sideways too (the height then counts the scroll bar).
 void fit_scroll_area(const char* id, float max_height, const std::function<void()>& body, bool border = false,
-                     float width = 0.0f);
+                     float width = 0.0f, bool sideways = false);
+
+// Wraps the texts that follow, until ImGui::PopTextWrapPos, at the right edge of the area as it
+// shows unscrolled. ImGui's own wrap at the edge (a position of 0) follows the width of the last
+// frame's content in an area that scrolls sideways, so there a long line would never wrap.
+void push_text_wrap_at_edge();
 
 // A scroll area of the given size (0 fills the rest, as in ImGui) whose content may be wider than
 // it; the mouse wheel scrolls it vertically only (Shift+wheel and a horizontal wheel do nothing),

@@ -143,8 +143,11 @@ std::vector<DrawnText> drawn_texts(const ImDrawData& data) {
 
     std::vector<DrawnText> out;
     for (const Run& r : runs) {
+        // Half a pixel of slack: glyph boxes reach a little beyond the line they stand on.
+        const bool whole = r.min_x >= r.clip.x - 0.5f && r.min_y >= r.clip.y - 0.5f && r.max_x <= r.clip.z + 0.5f &&
+                           r.max_y <= r.clip.w + 0.5f;
         ItemRect rect{std::max(r.min_x, r.clip.x), std::max(r.min_y, r.clip.y), std::min(r.max_x, r.clip.z),
-                      std::min(r.max_y, r.clip.w)};
+                      std::min(r.max_y, r.clip.w), whole};
         if (rect.max_x <= rect.min_x || rect.max_y <= rect.min_y) continue;  // clipped away
         out.push_back({r.text, rect, r.layer});
     }

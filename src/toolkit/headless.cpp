@@ -33,12 +33,25 @@ void label_last_item(std::string_view name) {
     const ImRect clip = window->ClipRect;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ItemRect r{std::max(a.x, clip.Min.x), std::max(a.y, clip.Min.y), std::min(b.x, clip.Max.x),
-               std::min(b.y, clip.Max.y)};
+               std::min(b.y, clip.Max.y), clip.Contains(ImRect(a, b))};
     if (r.max_x <= r.min_x || r.max_y <= r.min_y) return;  // scrolled out of sight
     items->push_back({std::string(name), r});
 }
 
 namespace {
+
+// A window drawn in the last frame by the id its code gave it: a top-level window is named by its
+// id, a child window "{parent}/{id}_{8 hex digits}".
+ImGuiWindow* drawn_window(std::string_view area_id) {
+    const std::string part = "/" + std::string(area_id) + "_";
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->Active) continue;
+        const std::string_view name = w->Name;
+        const std::size_t at = name.rfind(part);
+        if (name == area_id || (at != name.npos && name.size() == at + part.size() + 8)) return w;
+    }
+    return nullptr;
+}
 
 // Labels compare without their blanks and without ImGui's hidden "##" part.
 std::string normalized(std::string_view label) {
@@ -170,6 +183,10 @@ const FrameRequests& HeadlessWindow::last_requests() const {
 void HeadlessWindow::request_close() {
     impl_->pending_close = true;
 }
+void HeadlessWindow::resize(int width, int height) {
+    impl_->options.width = width;
+    impl_->options.height = height;
+}
 
 bool HeadlessWindow::run_frame() {
     Impl& m = *impl_;
@@ -259,6 +276,38 @@ std::optional<ItemRect> HeadlessWindow::find_in(std::string_view label, const It
     return best->rect;
 }
 
+std::vector<ItemRect> HeadlessWindow::find_all(std::string_view label) const {
+    const std::string want = normalized(label);
+    std::vector<ItemRect> found;
+    for (const detail::NamedItem& item : impl_->named)
+        if (item.name == label || normalized(item.name) == want) found.push_back(item.rect);
+    for (const detail::DrawnText& t : impl_->texts)
+        if (normalized(t.text) == want) found.push_back(t.rect);
+    return found;
+}
+
+std::vector<std::pair<std::string, ItemRect>> HeadlessWindow::visible_items() const {
+    std::vector<std::pair<std::string, ItemRect>> out;
+    for (const detail::NamedItem& item : impl_->named)
+        out.emplace_back("[" + item.name + "]", item.rect);
+    for (const detail::DrawnText& t : impl_->texts)
+        out.emplace_back(t.text, t.rect);
+    return out;
+}
+
+std::optional<HeadlessWindow::ScrollArea> HeadlessWindow::scroll_area(std::string_view id) const {
+    ImGuiContext* prev = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(impl_->ctx);
+    std::optional<ScrollArea> found;
+    if (const ImGuiWindow* w = drawn_window(id)) {
+        const ImRect r = w->InnerClipRect;
+        found = ScrollArea{{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, w->InnerRect.Min.x, w->InnerRect.Min.y, w->Scroll.x,
+                           w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y, w->ScrollbarX, w->ScrollbarY};
+    }
+    ImGui::SetCurrentContext(prev);
+    return found;
+}
+
 std::vector<std::string> HeadlessWindow::visible_texts() const {
     std::vector<std::string> out;
     for (const detail::NamedItem& item : impl_->named)
@@ -337,31 +386,16 @@ bool HeadlessWindow::type_into(std::string_view label, std::string_view text) {
     return true;
 }
 
-namespace {
-
-// A child window is named "{parent}/{id}_{8 hex digits}"; the one drawn in the last frame.
-ImGuiWindow* scroll_area(std::string_view area_id) {
-    const std::string part = "/" + std::string(area_id) + "_";
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-        const std::string_view name = w->Name;
-        const std::size_t at = name.rfind(part);
-        if (w->Active && at != name.npos && name.size() == at + part.size() + 8) return w;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::optional<ScrollOffset> HeadlessWindow::scroll_of(std::string_view area_id) const {
     ImGui::SetCurrentContext(impl_->ctx);
-    const ImGuiWindow* w = scroll_area(area_id);
+    const ImGuiWindow* w = drawn_window(area_id);
     if (!w) return std::nullopt;
     return ScrollOffset{w->Scroll.x, w->Scroll.y, w->ScrollMax.x, w->ScrollMax.y};
 }
 
 bool HeadlessWindow::scroll_area_to(std::string_view area_id, float x, float y) {
     ImGui::SetCurrentContext(impl_->ctx);
-    ImGuiWindow* w = scroll_area(area_id);
+    ImGuiWindow* w = drawn_window(area_id);
     if (!w) return false;
     if (x >= 0.0f) {
         w->ScrollTarget.x = x;

@@ -28,6 +28,9 @@ struct HeadlessOptions {
 
 struct ItemRect {
     float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    // Drawn uncut: no edge of the area that clips it (a column, a scroll area, the window) runs
+    // through it. The rectangle is always the part that can be seen.
+    bool whole = true;
     float center_x() const { return (min_x + max_x) * 0.5f; }
     float center_y() const { return (min_y + max_y) * 0.5f; }
 };
@@ -79,14 +82,30 @@ public:
 
     // The user's close button: the next frame sees a close request.
     void request_close();
+    // The window's inner size from the next frame on, as when the user resizes it.
+    void resize(int width, int height);
 
     // --- driver ---
     std::optional<ItemRect> find(std::string_view label) const;
     // The same among the items whose centre lies inside the region: for a text drawn in more than
     // one place (a navigation entry and the page title of the same name, one button of each row).
     std::optional<ItemRect> find_in(std::string_view label, const ItemRect& region) const;
+    // Every item of that label drawn in the last frame (named ones first), whole or cut.
+    std::vector<ItemRect> find_all(std::string_view label) const;
     // Every text drawn in the last frame, in drawing order (for test failure messages).
     std::vector<std::string> visible_texts() const;
+    // The same with where each lies; named items carry their name in brackets.
+    std::vector<std::pair<std::string, ItemRect>> visible_items() const;
+
+    // A scroll area (an ImGui window or child) of the last frame, by the id its code gave it.
+    struct ScrollArea {
+        ItemRect rect;  // the part of the screen it shows
+        float origin_x = 0, origin_y = 0;  // the top left of its inner area, seen or not
+        float scroll_x = 0, scroll_y = 0, max_x = 0, max_y = 0;
+        // Scroll bars shown; ImGui also scrolls an area without one, by a horizontal wheel.
+        bool bar_x = false, bar_y = false;
+    };
+    std::optional<ScrollArea> scroll_area(std::string_view id) const;
 
     void move_mouse(float x, float y);
     void click_at(float x, float y);

@@ -68,6 +68,25 @@ TEST(CommandLine, PageWordsInAnyCase) {
     for (const Case& c : cases) EXPECT_EQ(start_page_for_word(c.word), c.start) << '"' << c.word << '"';
 }
 
+TEST(CommandLine, ScreenshotWindowSizeText) {
+    using Size = std::optional<std::pair<int, int>>;
+    const std::pair<const char*, Size> cases[] = {
+        {"960x620", std::make_pair(960, 620)},
+        {"1920x1080", std::make_pair(1920, 1080)},
+        {"960", std::nullopt},
+        {"x620", std::nullopt},
+        {"960x", std::nullopt},
+        {"960X620", std::nullopt},
+        {"-960x620", std::nullopt},
+        {"0x620", std::nullopt},
+        {"960x620x1", std::nullopt},
+        {" 960x620", std::nullopt},
+        {"99999999999x620", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, size] : cases) EXPECT_EQ(window_size_from_text(text), size) << '"' << text << '"';
+}
+
 class StartPageTest : public test::TempHome {};
 
 TEST_F(StartPageTest, PreselectsTheFirstItemsOfTheLoadedLibrary) {

@@ -103,6 +103,12 @@ TEST_F(DashboardPage, FavouriteChannelsFollowTheLibraryOrderAndNarrowNowOnTv) {
     EXPECT_TRUE(shows(arise.name)) << all_texts();
     EXPECT_TRUE(shows_spaced(now_on_tv_text(one, lists[0].front())));
     EXPECT_FALSE(shows_spaced(now_on_tv_text(four, lists[1].front()))) << "only favourites once there are any";
+    // A row's text stands where the frame's content starts (its margin of 8 inside the frame that
+    // stands 6 below the heading), not at the selectable's wider rectangle.
+    const auto heading = window.find("Favorite Channels"), row = window.find(arise.name);
+    ASSERT_TRUE(heading && row) << all_texts();
+    EXPECT_NEAR(row->min_x - heading->min_x, 8.0f, 2.0f);
+    EXPECT_NEAR(row->min_y - heading->max_y, 6.0f + 8.0f, 1.0f);
     click(arise.name);
     EXPECT_EQ(app().page, Page::LiveTv);
     EXPECT_EQ(app().selected_channel, arise.id);

@@ -149,6 +149,42 @@ TEST_F(TimersPage, PickAChannelSetTheStartAndAddATimerThenTheSameAgain) {
     EXPECT_TRUE(shows_part("This overlaps another timer on Das Erste")) << all_texts();
 }
 
+// A pick must not move "⏰  Add timer" under the pointer: neither the chosen line (a 15-point
+// name, one too long for the column) nor the picker changes height.
+TEST_F(TimersPage, PickingAChannelMovesNothingBelowThePicker) {
+    App a = timers_app();
+    const std::string long_name = "Channel with a very long name that does not fit in the form column at all, not even close";
+    a.library.channels.push_back(test::channel(4, 1, long_name));
+    for (std::uint64_t id = 5; id < 40; ++id) a.library.channels.push_back(test::channel(id, 1, "Channel " + std::to_string(id)));
+    start(std::move(a));
+    const auto add_before = window.find("Add timer");
+    const auto title_before = window.find("Title (optional)");
+    ASSERT_TRUE(add_before && title_before) << all_texts();
+
+    const auto check = [&](const std::string& what) {
+        ASSERT_TRUE(app().timer_form.channel) << what;
+        window.run_frames(3);  // a scroll area that changed its height has settled
+        const auto add_after = window.find("Add timer");
+        const auto title_after = window.find("Title (optional)");
+        ASSERT_TRUE(add_after && title_after) << what << ": " << all_texts();
+        EXPECT_EQ(add_after->min_y, add_before->min_y) << "after picking " << what;
+        EXPECT_EQ(title_after->min_y, title_before->min_y) << "after picking " << what;
+    };
+    ASSERT_TRUE(window.click("Das Erste"));
+    check("Das Erste");
+    // The long name is cut at the picker's edge: its row is the one below ZDF.
+    const auto second = window.find("Das Erste"), third = window.find("ZDF");
+    ASSERT_TRUE(second && third);
+    window.click_at(third->min_x + 10.0f, third->center_y() + (third->min_y - second->min_y));
+    EXPECT_EQ(app().timer_form.channel, 4u);
+    check("the long name");
+    EXPECT_TRUE(shows_part("✔ Channel with a very long name")) << all_texts();
+    window.wheel_at(third->center_x(), third->center_y(), -1.0f);
+    ASSERT_TRUE(window.click("Channel 9")) << all_texts();
+    check("Channel 9");
+    EXPECT_TRUE(shows("✔ Channel 9")) << all_texts();
+}
+
 TEST_F(TimersPage, ThePickerEndsWithTheHintBelowItsThreeHundredRows) {
     App a = timers_app();
     a.library.channels.clear();
@@ -269,7 +305,15 @@ TEST_F(TimersPage, StopARunningRecordingUntilTheSchedulerReapsIt) {
     window.run_frame();
     EXPECT_TRUE(shows("ZDF – heute")) << "the row stays until the scheduler's next pass";
 
-    scheduler_pass(*app().shared, local_now());
+    // A pass reaps a recording only once its error reader has read to the end, which may come a
+    // little after the process is gone.
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            scheduler_pass(*app().shared, local_now());
+            std::lock_guard lock(app().shared->mutex);
+            return app().shared->recordings.empty();
+        },
+        10s));
     window.run_frames(2);
     EXPECT_TRUE(shows("Nothing is recording.")) << all_texts();
     EXPECT_EQ(app().status, "Recording of ZDF saved: " + path);

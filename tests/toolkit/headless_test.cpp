@@ -124,6 +124,58 @@ TEST(Headless, ItemsScrolledOutOfSightAreNotFound) {
     EXPECT_FALSE(w.find("Row 40"));
 }
 
+// What a layout test asks: whether an item is cut by the area that clips it, where a scroll area
+// stands, and the same after the wheel and the window's size moved things.
+TEST(Headless, TellsWholeItemsFromCutOnesAndReportsScrollAreas) {
+    tk::HeadlessWindow w({400, 300});
+    w.start(tk::make_app([&](tk::Frame&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::BeginChild("rows", ImVec2(200, 100), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::TextUnformatted("Short");
+        ImGui::TextUnformatted("A line far too long to be seen whole in a column two hundred wide");
+        ImGui::Button("Wide button");
+        tk::label_last_item("wide button");
+        ImGui::SameLine(160.0f);  // across the column's right edge
+        ImGui::Button("Beyond");
+        tk::label_last_item("beyond");
+        for (int i = 0; i < 20; ++i) ImGui::Text("Row %d", i);
+        ImGui::EndChild();
+        ImGui::End();
+    }));
+    w.run_frames(2);
+    const auto whole = [&](std::string_view label) { return w.find(label) && w.find(label)->whole; };
+    EXPECT_TRUE(whole("Short"));
+    EXPECT_TRUE(whole("wide button"));
+    EXPECT_FALSE(w.find("A line far too long to be seen whole in a column two hundred wide"))
+        << "its end is not drawn at all: " << joined(w.visible_texts());
+    ASSERT_TRUE(w.find("beyond"));
+    EXPECT_FALSE(whole("beyond")) << "a named item cut by the column's edge";
+    EXPECT_FALSE(whole("Beyond"));
+    ASSERT_EQ(w.find_all("Row 0").size(), 1u);
+
+    auto rows = w.scroll_area("rows");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->scroll_x, 0.0f);
+    EXPECT_GT(rows->max_x, 0.0f);
+    EXPECT_GT(rows->max_y, 0.0f);
+    EXPECT_TRUE(rows->bar_x && rows->bar_y);
+    EXPECT_LE(rows->rect.max_x - rows->rect.min_x, 200.0f);
+    EXPECT_FALSE(w.scroll_area("no such area"));
+
+    w.wheel_at(rows->rect.min_x + 5.0f, rows->rect.min_y + 5.0f, 0.0f, -5.0f);
+    rows = w.scroll_area("rows");
+    ASSERT_TRUE(rows);
+    EXPECT_GT(rows->scroll_x, 0.0f);
+    EXPECT_TRUE(whole("Beyond")) << "in view once the column scrolled sideways";
+
+    w.resize(300, 200);
+    w.run_frame();
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 300.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 200.0f);
+}
+
 TEST(Headless, CloseRequestCanBeCancelledAndThenGoesThrough) {
     tk::HeadlessWindow w;
     int frames_seeing_close = 0;
