@@ -99,6 +99,14 @@ void BM_NowNextRefAllChannels(benchmark::State& state) {
     });
 }
 
+// The pages' form: on an ordinary guide it must cost what the walking form costs.
+void BM_NowNextOverlapsAllChannels(benchmark::State& state) {
+    morvane::GuideOverlaps overlaps;
+    now_next_all_channels(state, [&](const auto& index, const auto& guide, std::uint64_t id, std::int64_t now) {
+        return morvane::now_next_ref(index, guide, overlaps, id, now).now != nullptr;
+    });
+}
+
 constexpr std::int64_t kLongList = 1'000'000;
 constexpr std::int64_t kDay = 1'741'564'800;
 
@@ -170,6 +178,7 @@ BENCHMARK(BM_BuildGuideIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashTableReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NowNextAllChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NowNextRefAllChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowNextOverlapsAllChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NowNextHostileWalked);
 BENCHMARK(BM_NowNextHostile);
 BENCHMARK(BM_NowNextOrdinaryList);
@@ -182,6 +191,7 @@ int main(int argc, char** argv) {
                                           {
                                               {"BM_BuildGuideIndex", "BM_HashTableReference", 0, ""},
                                               {"BM_NowNextRefAllChannels", "BM_HashTableReference", 0, ""},
+                                              {"BM_NowNextOverlapsAllChannels", "BM_NowNextRefAllChannels", 1.1, ""},
                                               {"BM_NowNextHostileWalked", "BM_NowNextOrdinaryList", 0, ""},
                                               {"BM_NowNextHostile", "BM_NowNextOrdinaryList", 5.0, ""},
                                               {"BM_NowNextHostileFirst", "BM_NowNextHostileWalked", 0, ""},
