@@ -104,10 +104,10 @@ void dashboard_quick_actions(Page& page) {
 }
 
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
-                                       const Guide& guide, std::int64_t now) {
+                                       const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now) {
     std::vector<NowOnTvRow> rows;
     for (const Channel& channel : channels) {
-        if (const Programme* on = now_next_ref(guide_index, guide, channel.id, now).now) {
+        if (const Programme* on = now_next_ref(guide_index, guide, guide_overlaps, channel.id, now).now) {
             rows.push_back({&channel, on});
         }
     }
@@ -170,7 +170,8 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
                                  .time_since_epoch()
                                  .count();
     const std::vector<NowOnTvRow> on_now =
-        now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide, now);
+        now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide,
+                       app.guide_overlaps, now);
     now_on_tv_column(column_width, on_now, channel_select);
 }
 
