@@ -1,6 +1,9 @@
 // Matching 20,000 library channels against a guide of 20,000 channels (by id in another letter
 // case, by display name, by key, or not at all), next to the bare hash-table work of a lookup per
-// channel; and now/next for every channel.
+// channel; now/next for every channel; and one now/next on a hostile list (a long programme still
+// on behind 1,000,000 short ones that have ended): walked back, through the overlaps, and the first
+// look-up after a rebuild that makes them, beside the same on a list as long whose programmes
+// follow each other.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -96,10 +99,90 @@ void BM_NowNextRefAllChannels(benchmark::State& state) {
     });
 }
 
+// The pages' form: on an ordinary guide it must cost what the walking form costs.
+void BM_NowNextOverlapsAllChannels(benchmark::State& state) {
+    morvane::GuideOverlaps overlaps;
+    now_next_all_channels(state, [&](const auto& index, const auto& guide, std::uint64_t id, std::int64_t now) {
+        return morvane::now_next_ref(index, guide, overlaps, id, now).now != nullptr;
+    });
+}
+
+constexpr std::int64_t kLongList = 1'000'000;
+constexpr std::int64_t kDay = 1'741'564'800;
+
+struct OneList {
+    morvane::Guide guide;
+    morvane::GuideIndex index = {{1, "k"}};
+    morvane::GuideOverlaps overlaps;
+    std::int64_t now = 0;
+};
+
+morvane::Programme programme(std::int64_t start, std::int64_t stop) {
+    morvane::Programme p;
+    p.start = start;
+    p.stop = stop;
+    return p;
+}
+
+// Hostile: one programme on all day, then a second each that ended long before now. Ordinary: as
+// many one-second programmes back to back, now in the middle.
+OneList& one_list(bool hostile) {
+    static const auto make = [](bool h) {
+        OneList l;
+        auto& list = l.guide.programmes["k"];
+        list.reserve(kLongList + 1);
+        if (h) list.push_back(programme(kDay, kDay + 4 * kLongList));
+        for (std::int64_t i = 0; i < kLongList; ++i) list.push_back(programme(kDay + 1 + i, kDay + 2 + i));
+        l.now = h ? kDay + 2 + kLongList + 3'600 : kDay + kLongList / 2;
+        return l;
+    };
+    static OneList hostile_list = make(true), ordinary_list = make(false);
+    return hostile ? hostile_list : ordinary_list;
+}
+
+// `found`: whether something is on (the long programme, on the hostile list).
+template <typename Look>
+void one_look_up(benchmark::State& state, bool hostile, Look look) {
+    OneList& l = one_list(hostile);
+    (void)look(l);  // the overlaps made, as by the first frame after a rebuild
+    for (auto _ : state) benchmark::DoNotOptimize(look(l).now);
+    state.counters["found"] = look(l).now != nullptr;
+}
+
+void BM_NowNextHostileWalked(benchmark::State& state) {
+    one_look_up(state, true, [](OneList& l) { return morvane::now_next_ref(l.index, l.guide, 1, l.now); });
+}
+
+void BM_NowNextHostile(benchmark::State& state) {
+    one_look_up(state, true, [](OneList& l) { return morvane::now_next_ref(l.index, l.guide, l.overlaps, 1, l.now); });
+}
+
+void BM_NowNextOrdinaryList(benchmark::State& state) {
+    one_look_up(state, false,
+                [](OneList& l) { return morvane::now_next_ref(l.index, l.guide, l.overlaps, 1, l.now); });
+}
+
+// Once per list after each rebuild of the index: the look-up that makes the list's tree.
+void BM_NowNextHostileFirst(benchmark::State& state) {
+    OneList& l = one_list(true);
+    for (auto _ : state) {
+        morvane::GuideOverlaps fresh;
+        benchmark::DoNotOptimize(morvane::now_next_ref(l.index, l.guide, fresh, 1, l.now).now);
+        state.PauseTiming();
+        fresh = {};
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_BuildGuideIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashTableReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NowNextAllChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NowNextRefAllChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowNextOverlapsAllChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowNextHostileWalked);
+BENCHMARK(BM_NowNextHostile);
+BENCHMARK(BM_NowNextOrdinaryList);
+BENCHMARK(BM_NowNextHostileFirst)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,5 +191,9 @@ int main(int argc, char** argv) {
                                           {
                                               {"BM_BuildGuideIndex", "BM_HashTableReference", 0, ""},
                                               {"BM_NowNextRefAllChannels", "BM_HashTableReference", 0, ""},
+                                              {"BM_NowNextOverlapsAllChannels", "BM_NowNextRefAllChannels", 1.1, ""},
+                                              {"BM_NowNextHostileWalked", "BM_NowNextOrdinaryList", 0, ""},
+                                              {"BM_NowNextHostile", "BM_NowNextOrdinaryList", 5.0, ""},
+                                              {"BM_NowNextHostileFirst", "BM_NowNextHostileWalked", 0, ""},
                                           });
 }

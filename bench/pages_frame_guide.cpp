@@ -402,7 +402,8 @@ BareDashboard dashboard_shown() {
             }
         }
     }
-    for (const NowOnTvRow& row : now_on_tv_rows(favorites, app.guide_index, app.guide, unix_now()))
+    GuideOverlaps overlaps;
+    for (const NowOnTvRow& row : now_on_tv_rows(favorites, app.guide_index, app.guide, overlaps, unix_now()))
         shown.on_now.push_back(now_on_tv_text(*row.channel, *row.programme));
     return shown;
 }

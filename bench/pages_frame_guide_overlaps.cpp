@@ -135,9 +135,10 @@ BENCHMARK(BM_GuideFrameBackToBack)->Unit(benchmark::kMillisecond);
 // What is on now on that row, as the Live TV list, the channel panel and the Dashboard ask it every
 // frame.
 void run_now_next(benchmark::State& state, bool overlapping) {
-    const App app = guide_app(overlapping);
+    App app = guide_app(overlapping);
     const std::int64_t now = unix_now();
-    for (auto _ : state) benchmark::DoNotOptimize(now_next_ref(app.guide_index, app.guide, 1, now).now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(now_next_ref(app.guide_index, app.guide, app.guide_overlaps, 1, now).now);
 }
 
 void BM_NowNextOverlapping(benchmark::State& state) { run_now_next(state, true); }

@@ -62,6 +62,7 @@ App load_app_state(std::function<void()> repaint, std::optional<std::string> scr
     // No other thread exists yet, so the shared state is filled without its lock.
     app.shared->timers = std::move(files.timers);
     app.guide_index = std::move(files.guide_index);
+    app.guide_overlaps = {};
     app.shared->settings = app.settings_form;
     JobChannel channel = make_job_channel();
     app.job_tx = std::move(channel.sender);
@@ -92,6 +93,7 @@ void apply_start_page(App& app, const std::vector<std::string>& args) {
 Status save_app_library(App& app) {
     Status saved = save_library(app.library);
     app.guide_index = build_guide_index(app.library.channels, app.guide);
+    app.guide_overlaps = {};
     ++app.guide_generation;
     if (!saved) app.status = fill("Could not save: {}", saved.error());
     return saved;

@@ -19,6 +19,7 @@
 #include "model/guide.hpp"
 #include "model/library.hpp"
 #include "model/settings.hpp"
+#include "providers/guide_ops.hpp"
 #include "providers/job_result.hpp"
 #include "recorder/playback.hpp"
 #include "recorder/recorder_shared.hpp"
@@ -47,6 +48,7 @@ struct App {
     Library library;
     Guide guide;
     GuideIndex guide_index;
+    GuideOverlaps guide_overlaps;  // emptied with every rebuild of guide_index, filled by now/next
     std::uint64_t guide_generation = 1;
     // Raised by every change of the favourites (which leaves guide_generation alone).
     std::uint64_t favorites_generation = 1;

@@ -86,7 +86,8 @@ void record_now(App& app, std::uint64_t channel_id, std::uint32_t minutes) {
                                       [&](const Channel& c) { return c.id == channel_id; });
     if (channel == channels.end()) return;
     std::string title;
-    if (const NowNext on = now_next(app.guide_index, app.guide, channel_id); on.now) title = on.now->title;
+    const NowNext on = now_next(app.guide_index, app.guide, app.guide_overlaps, channel_id);
+    if (on.now) title = on.now->title;
     Result<std::string> started = make_error("");
     {
         std::lock_guard lock(app.shared->mutex);

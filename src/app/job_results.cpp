@@ -74,6 +74,7 @@ void apply_guide_import(App& app, Guide imported) {
     prune_guide(app.guide);
     (void)save_guide(app.guide);
     app.guide_index = build_guide_index(app.library.channels, app.guide);
+    app.guide_overlaps = {};
     ++app.guide_generation;
     // The channels, films and series are as they were: their lowered names still hold.
     carry_lowered_names(app.names, app.guide_generation - 1, app.guide_generation);

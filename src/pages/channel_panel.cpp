@@ -98,7 +98,7 @@ void channel_panel(App& app) {
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     // Pointers into the guide, which nothing below changes.
-    const NowNextRef on = now_next_ref(app.guide_index, app.guide, channel.id, now);
+    const NowNextRef on = now_next_ref(app.guide_index, app.guide, app.guide_overlaps, channel.id, now);
     programme_lines(on, channel);
     vertical_space(12.0f);
 

@@ -105,10 +105,10 @@ void dashboard_quick_actions(Page& page) {
 }
 
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
-                                       const Guide& guide, std::int64_t now) {
+                                       const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now) {
     std::vector<NowOnTvRow> rows;
     for (const Channel& channel : channels) {
-        if (const Programme* on = now_next_ref(guide_index, guide, channel.id, now).now) {
+        if (const Programme* on = now_next_ref(guide_index, guide, guide_overlaps, channel.id, now).now) {
             rows.push_back({&channel, on});
         }
     }
@@ -179,7 +179,7 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
     DashboardCache::OnNow& on_now = app.dashboard_cache.on_now;
     const std::uint64_t zone = local_zone_stamp();
     if (on_now.list != &shown || on_now.second != now || on_now.zone != zone) {
-        on_now = {&shown, now, zone, now_on_tv_rows(shown, app.guide_index, app.guide, now), {}};
+        on_now = {&shown, now, zone, now_on_tv_rows(shown, app.guide_index, app.guide, app.guide_overlaps, now), {}};
         on_now.texts.resize(on_now.rows.size());
     }
     now_on_tv_column(column_width, on_now.rows, channel_select, &on_now.texts);

@@ -57,7 +57,7 @@ void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::ui
                     std::vector<std::string>* texts = nullptr);
 // The channels, in order, that have a programme on at `now` (UTC seconds).
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
-                                       const Guide& guide, std::int64_t now);
+                                       const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now);
 // "{}  —  {}  ({}–{})": name, title, start and stop as "%H:%M" in local time.
 std::string now_on_tv_text(const Channel& channel, const Programme& programme);
 

@@ -100,7 +100,7 @@ void live_channel_list(float width, float height, App& app, std::size_t channel_
             const Channel& channel = channels[at];
             const bool recording =
                 std::find(recording_ids.begin(), recording_ids.end(), channel.id) != recording_ids.end();
-            const NowNextRef on = now_next_ref(app.guide_index, app.guide, channel.id, now);
+            const NowNextRef on = now_next_ref(app.guide_index, app.guide, app.guide_overlaps, channel.id, now);
             RecordId id(channel.id);
             channel_row(look, channel, recording, on.now, selected, play_request);
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_map>
 
 #include "common/ascii_text.hpp"
@@ -126,24 +127,70 @@ GuideIndex build_guide_index(const std::vector<Channel>& channels, const Guide& 
     return index;
 }
 
-NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id) {
-    return now_next(index, guide, channel_id, unix_now());
-}
+namespace {
 
-NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
-    const NowNextRef r = now_next_ref(index, guide, channel_id, now);
-    NowNext result;
-    if (r.now) result.now = *r.now;
-    if (r.next) result.next = *r.next;
-    return result;
-}
+// Programmes per leaf of an overlaps tree: a leaf's run is scanned, which keeps the tree at half a
+// stop or less per programme.
+constexpr std::size_t kRun = 8;
 
-NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
+const std::vector<Programme>* programme_list(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id) {
     auto key = index.find(channel_id);
-    if (key == index.end()) return {};
+    if (key == index.end()) return nullptr;
     auto found = guide.programmes.find(key->second);
-    if (found == guide.programmes.end()) return {};
-    const auto& list = found->second;
+    return found == guide.programmes.end() ? nullptr : &found->second;
+}
+
+GuideOverlaps::List list_overlaps(const std::vector<Programme>& list) {
+    GuideOverlaps::List out;
+    out.first = list.data();
+    out.size = list.size();
+    std::size_t j = 1;
+    while (j < list.size() && list[j - 1].start <= list[j].start && list[j - 1].stop <= list[j].stop) ++j;
+    if (j >= list.size()) return out;
+    const std::size_t runs = (list.size() + kRun - 1) / kRun;
+    std::size_t leaves = 1;
+    while (leaves < runs) leaves *= 2;
+    out.leaves = leaves;
+    auto& tree = out.latest_stop;
+    tree.assign(2 * leaves, std::numeric_limits<std::int64_t>::min());
+    for (std::size_t p = 0; p < list.size(); ++p) {
+        std::int64_t& leaf = tree[leaves + p / kRun];
+        leaf = std::max(leaf, list[p].stop);
+    }
+    for (std::size_t k = leaves - 1; k >= 1; --k) tree[k] = std::max(tree[2 * k], tree[2 * k + 1]);
+    return out;
+}
+
+// The last programme before `end` whose stop is later than now.
+const Programme* last_still_on(const std::vector<Programme>& list, const GuideOverlaps::List& overlaps,
+                               std::size_t end, std::int64_t now) {
+    const std::size_t whole_runs = end / kRun;
+    for (std::size_t p = end; p > whole_runs * kRun;) {
+        --p;
+        if (list[p].stop > now) return &list[p];
+    }
+    const auto& tree = overlaps.latest_stop;
+    // The nodes that cover runs [0, whole_runs), right to left. lo starts at the first leaf, so its
+    // side adds a node only at the root, when every run is asked for.
+    std::size_t lo = overlaps.leaves, hi = overlaps.leaves + whole_runs, node = 0;
+    while (lo < hi && node == 0) {
+        if ((hi & 1) != 0 && tree[hi - 1] > now) node = hi - 1;
+        else if ((lo & 1) != 0 && tree[lo] > now) node = lo;
+        lo >>= 1;
+        hi >>= 1;
+    }
+    if (node == 0) return nullptr;
+    while (node < overlaps.leaves) node = tree[2 * node + 1] > now ? 2 * node + 1 : 2 * node;
+    const std::size_t run = node - overlaps.leaves;
+    for (std::size_t p = std::min(list.size(), (run + 1) * kRun); p > run * kRun;) {
+        --p;
+        if (list[p].stop > now) return &list[p];
+    }
+    return nullptr;
+}
+
+// `overlaps` null: walk back; otherwise the list's entry, made when first needed.
+NowNextRef now_next_in(const std::vector<Programme>& list, GuideOverlaps* overlaps, std::int64_t now) {
     // First programme whose stop is later than now; stops ascend with the starts.
     std::size_t i = 0;
     if (!list.empty()) {
@@ -162,11 +209,50 @@ NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64
     const auto started = std::upper_bound(list.begin(), list.end(), now,
                                           [](std::int64_t t, const Programme& p) { return t < p.start; });
     const Programme* next = started == list.end() ? nullptr : &*started;
+    if (overlaps) {
+        GuideOverlaps::List& known = overlaps->lists[&list];
+        if (known.first != list.data() || known.size != list.size()) known = list_overlaps(list);
+        // With starts and stops both rising the search was exact: everything before it has ended.
+        if (known.leaves == 0) return {nullptr, next};
+        return {last_still_on(list, known, static_cast<std::size_t>(started - list.begin()), now), next};
+    }
     for (auto it = started; it != list.begin();) {
         --it;
         if (it->stop > now) return {&*it, next};
     }
     return {nullptr, next};
+}
+
+NowNext copies(const NowNextRef& r) {
+    NowNext result;
+    if (r.now) result.now = *r.now;
+    if (r.next) result.next = *r.next;
+    return result;
+}
+
+}  // namespace
+
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id) {
+    return now_next(index, guide, channel_id, unix_now());
+}
+
+NowNext now_next(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
+    return copies(now_next_ref(index, guide, channel_id, now));
+}
+
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now) {
+    const std::vector<Programme>* list = programme_list(index, guide, channel_id);
+    return list ? now_next_in(*list, nullptr, now) : NowNextRef{};
+}
+
+NowNext now_next(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps, std::uint64_t channel_id) {
+    return copies(now_next_ref(index, guide, overlaps, channel_id, unix_now()));
+}
+
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps,
+                        std::uint64_t channel_id, std::int64_t now) {
+    const std::vector<Programme>* list = programme_list(index, guide, channel_id);
+    return list ? now_next_in(*list, &overlaps, now) : NowNextRef{};
 }
 
 }  // namespace morvane

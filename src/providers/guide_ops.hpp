@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/guide.hpp"
@@ -48,5 +49,27 @@ struct NowNextRef {
     const Programme* next = nullptr;
 };
 NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, std::uint64_t channel_id, std::int64_t now);
+
+// What now/next needs beyond its binary search, per programme list. A list whose starts and stops
+// both ascend needs nothing: the search alone finds what is on. Any other list (overlapping
+// programmes, or a provider's disorder) keeps the latest stop of each run of programmes in a
+// max tree, so a programme still on behind many that have ended is found in logarithmic time
+// instead of by walking back over them. Filled list by list when a look-up first needs a list
+// (reading all of a guide's programmes at every index rebuild would cost a good part of the
+// rebuild); emptied whenever the guide index is rebuilt.
+struct GuideOverlaps {
+    struct List {
+        const Programme* first = nullptr;  // the list it was made for: a list changed since is made anew
+        std::size_t size = 0;
+        std::size_t leaves = 0;                 // a power of two; 0 for a list whose stops ascend
+        std::vector<std::int64_t> latest_stop;  // node k's children are 2k and 2k + 1; leaves from `leaves`
+    };
+    std::unordered_map<const std::vector<Programme>*, List> lists;
+};
+
+// The same answers as the forms above, without their walk back on overlapping lists.
+NowNext now_next(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps, std::uint64_t channel_id);
+NowNextRef now_next_ref(const GuideIndex& index, const Guide& guide, GuideOverlaps& overlaps,
+                        std::uint64_t channel_id, std::int64_t now);
 
 }  // namespace morvane

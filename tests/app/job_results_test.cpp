@@ -89,6 +89,7 @@ TEST_F(JobResults, RefreshReplacesTheProviderInPlaceAndItsOldContent) {
     guide.programmes["ext-ch0"] = {airing("News at six")};
     ImportResult refreshed = import_of(provider(2, "New name"), 1, 0, 0);
     refreshed.guide = guide;
+    app.guide_overlaps.lists[nullptr] = {};  // as now/next leaves it for the guide before
     apply_job_result(app, job::Imported{std::move(refreshed)});
 
     ASSERT_EQ(app.library.providers.size(), 3u);
@@ -99,6 +100,7 @@ TEST_F(JobResults, RefreshReplacesTheProviderInPlaceAndItsOldContent) {
     // The guide came along: merged, saved, and the index sees the new channel.
     EXPECT_EQ(load_guide().programmes.size(), 1u);
     EXPECT_EQ(app.guide_index.size(), 1u);
+    EXPECT_TRUE(app.guide_overlaps.lists.empty()) << "made anew for the new guide";
 }
 
 TEST_F(JobResults, NewProviderIsAppended) {
@@ -165,7 +167,9 @@ TEST_F(JobResults, GuideImportCountsGuideChannelsAndMatchesWithoutSavingTheLibra
     guide.programmes["elsewhere-1"] = {airing("y")};
     guide.programmes["elsewhere-2"] = {airing("z")};
     const std::uint64_t generation = app.guide_generation;
+    app.guide_overlaps.lists[nullptr] = {};  // as now/next leaves it for the guide before
     apply_job_result(app, job::GuideImported{guide});
+    EXPECT_TRUE(app.guide_overlaps.lists.empty()) << "made anew for the new guide";
     EXPECT_EQ(app.status, "Guide imported for 3 channels; 1 of your channels matched.");
     EXPECT_EQ(app.provider_form.message, app.status);
     EXPECT_EQ(app.guide_generation, generation + 1);

@@ -37,7 +37,8 @@ TEST(DashboardLists, NowOnTvRowsAndTexts) {
     guide.programmes["bbc"] = {test::programme("News", now, now + 3600)};
     guide.programmes["gap"] = {test::programme("Earlier", now - 7200, now - 3600), test::programme("Later", now + 3600, now + 7200)};
     const GuideIndex index{{1, "arte"}, {2, "bbc"}, {3, "gap"}};
-    const std::vector<NowOnTvRow> rows = now_on_tv_rows(channels, index, guide, now);
+    GuideOverlaps overlaps;
+    const std::vector<NowOnTvRow> rows = now_on_tv_rows(channels, index, guide, overlaps, now);
     ASSERT_EQ(rows.size(), 2u) << "a channel in a gap, or without a guide, gets no row";
     EXPECT_EQ(rows[0].channel->id, 1u);
     EXPECT_EQ(now_on_tv_text(*rows[0].channel, *rows[0].programme), "Arte  —  Karambolage  (09:30–10:30)");

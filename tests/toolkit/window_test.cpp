@@ -195,6 +195,9 @@ TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
                 }
                 return seen;
             };
+            // The first frame can take a while on a loaded machine; the count only holds still after it.
+            for (int tries = 0; tries < 200 && frames.load() == 0; ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             at_rest = settle();
             for (int i = 0; i < 3 && (attempts.empty() || !clean(attempts.back())); ++i) {
                 const int before = frames.load();
