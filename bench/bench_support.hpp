@@ -23,7 +23,8 @@ struct Ratio {
     std::string measured;   // benchmark name (the function's)
     std::string reference;  // benchmark name, or empty for a counter of `measured` itself
     double goal;            // the most the ratio may be; 0: none, the figure is shown only
-    std::string counter;    // with an empty reference: the counter that is the ratio
+    std::string counter;    // with an empty reference: the counter that is the ratio; with a reference: the
+                            // counter of both whose quotient is the ratio (in place of their times)
 };
 
 namespace detail {
@@ -88,6 +89,14 @@ inline int run_benchmarks(int argc, char** argv, const std::vector<Ratio>& ratio
             if (c == m->second.counters.end()) continue;
             value = c->second;
             shown = r.measured + " " + r.counter;
+        } else if (!r.counter.empty()) {
+            auto ref = collector.figures.find(r.reference);
+            if (ref == collector.figures.end()) continue;
+            auto c = m->second.counters.find(r.counter);
+            auto rc = ref->second.counters.find(r.counter);
+            if (c == m->second.counters.end() || rc == ref->second.counters.end() || rc->second <= 0) continue;
+            value = c->second / rc->second;
+            shown = r.measured + " / " + r.reference + " " + r.counter;
         } else {
             auto ref = collector.figures.find(r.reference);
             if (ref == collector.figures.end() || ref->second.seconds <= 0) continue;

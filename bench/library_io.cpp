@@ -1,5 +1,7 @@
 // save_library and load_library on a large library, next to simdjson parsing the same file with no
-// mapping into records, so the ratio shows what the mapping costs.
+// mapping into records, so the ratio shows what the mapping costs; and the load of a library of the
+// same size whose names are nearly all in Cyrillic, Greek and Arabic, in mixed case, as a user
+// outside the English-speaking world has.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,7 +18,24 @@ namespace {
 
 using namespace morvane;
 
-Library make_library() {
+// Words of the names of the non-English library, in the cases providers write them.
+constexpr const char* kWords[] = {
+    "Новости", "СПОРТ", "Кино", "Детский", "Музыка", "Первый", "Россия", "Дом", "Мир", "ТНТ",
+    "Ειδήσεις", "ΑΘΛΗΤΙΚΑ", "Ταινίες", "Μουσική", "ΕΡΤ", "Σειρά", "Κόσμος", "Παιδικά",
+    "الأخبار", "رياضة", "أفلام", "موسيقى", "الجزيرة", "العربية", "قناة", "أطفال",
+    "Élan", "Série", "Ñandú", "Straße"};
+constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+std::string word_name(long long i) {
+    std::string name = kWords[i % kWordCount];
+    name += ' ';
+    name += kWords[(i / kWordCount) % kWordCount];
+    name += ' ';
+    name += std::to_string(i);
+    return name;
+}
+
+Library make_library(bool non_english = false) {
     Library lib;
     std::uint64_t id = 0;
     for (int p = 0; p < 4; ++p) {
@@ -39,7 +58,8 @@ Library make_library() {
         c.id = ++id;
         c.provider_id = provider_of(i);
         c.external_id = std::to_string(100000 + i);
-        c.name = (i % 7 == 0 ? "\xC3\x89" "cran " : "Channel ") + std::to_string((i * 7919LL) % 50000);
+        c.name = non_english ? word_name((i * 7919LL) % 50000)
+                             : (i % 7 == 0 ? "\xC3\x89" "cran " : "Channel ") + std::to_string((i * 7919LL) % 50000);
         c.logo_url = "http://logos.example/" + std::to_string(i) + ".png";
         c.stream_url = "http://provider.example:8080/live/user/pass/" + std::to_string(100000 + i) + ".ts";
         c.category_id = std::to_string(i % 200);
@@ -53,7 +73,8 @@ Library make_library() {
         m.provider_id = provider_of(i);
         m.external_id = std::to_string(i);
         m.category_id = std::to_string(i % 200);
-        m.title = "Film \"" + std::to_string((i * 104729LL) % 100000) + "\"";
+        m.title = non_english ? word_name((i * 104729LL) % 100000)
+                              : "Film \"" + std::to_string((i * 104729LL) % 100000) + "\"";
         m.plot = "A story about the number " + std::to_string(i) + ",\nwith a second line.";
         m.poster_url = "http://posters.example/" + std::to_string(i) + ".jpg";
         m.genre = "Drama";
@@ -68,7 +89,7 @@ Library make_library() {
         s.provider_id = provider_of(i);
         s.external_id = std::to_string(i);
         s.category_id = std::to_string(i % 200);
-        s.title = "Series " + std::to_string((i * 31LL) % 10000);
+        s.title = non_english ? word_name((i * 31LL) % 10000 * 3) : "Series " + std::to_string((i * 31LL) % 10000);
         s.plot = "Seasons of something.";
         s.poster_url = "http://posters.example/s" + std::to_string(i) + ".jpg";
         s.genre = "Comedy";
@@ -82,6 +103,11 @@ Library make_library() {
 
 const Library& big_library() {
     static const Library lib = make_library();
+    return lib;
+}
+
+const Library& non_english_library() {
+    static const Library lib = make_library(true);
     return lib;
 }
 
@@ -114,6 +140,31 @@ void BM_LoadLibrary(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * library_text().size()));
+}
+
+// The same on the non-English library: the order check on load meets a non-ASCII name in nearly
+// every pair.
+void BM_LoadNonEnglishLibrary(benchmark::State& state) {
+    Library lib = non_english_library();
+    (void)save_library(lib);
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(data_dir() / "library.json"));
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        Library back = load_library(parser);
+        if (back.channels.size() != 50000) state.SkipWithError("library did not load");
+        benchmark::DoNotOptimize(back);
+        state.PauseTiming();
+        back = Library{};
+        morvane::bench::settle_freed_blocks();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_SimdjsonLoadNonEnglishFile(benchmark::State& state) {
+    Library lib = non_english_library();
+    (void)save_library(lib);
+    morvane::bench::parse_file_with_simdjson(state, (data_dir() / "library.json").string());
 }
 
 // The document alone, in memory: the writer and the reader without files, sorting or passwords.
@@ -194,6 +245,8 @@ BENCHMARK(BM_ReadLibraryJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonOnDemandWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonLoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNonEnglishLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonLoadNonEnglishFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -207,6 +260,7 @@ int main(int argc, char** argv) {
     const int status = morvane::bench::run_benchmarks(argc, argv,
                                                       {
                                                           {"BM_LoadLibrary", "BM_SimdjsonLoadFile", 2.0, ""},
+                                                          {"BM_LoadNonEnglishLibrary", "BM_SimdjsonLoadNonEnglishFile", 2.0, ""},
                                                           {"BM_ReadLibraryJson", "BM_SimdjsonDomParse", 0, ""},
                                                       });
     std::filesystem::remove_all(root);

@@ -1,10 +1,13 @@
-// One headless frame of the TV Guide (20,000 mapped channels, 300,000 programmes, a Find text) and
-// one of the Search page (50,000 channels, 100,000 films, 10,000 series), each next to a bare ImGui
-// frame that draws the same visible rows with the same fonts, in the same headless runner. The
+// One headless frame of the TV Guide (20,000 mapped channels, 300,000 programmes, a Find text), one
+// of the Search page (50,000 channels, 100,000 films, 10,000 series) and one of the Dashboard on
+// the large library (the Search page's, with the guide and 1,000 favourite channels), each next to
+// a bare ImGui frame that draws the same visible rows with the same fonts, in the same headless
+// runner. They run as on most desktops: TZ unset, the zone read from /etc/localtime. The
 // libraries are generated here, in memory.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +17,12 @@
 #include <vector>
 
 #include "app/frame.hpp"
+#include "bench_support.hpp"
 #include "app/text_fill.hpp"
 #include "common/unicode.hpp"
 #include "model/local_time.hpp"
+#include "model/orders.hpp"
+#include "pages/dashboard.hpp"
 #include "pages/guide.hpp"
 #include "providers/guide_ops.hpp"
 #include "app/router.hpp"
@@ -41,7 +47,7 @@ void use_empty_data_folder() {
         return pattern;
     }();
     setenv("MORVANE_DATA_DIR", (folder + "/data").c_str(), 1);
-    setenv("TZ", "UTC", 1);
+    unsetenv("TZ");
 }
 
 std::int64_t unix_now() {
@@ -90,9 +96,8 @@ App guide_app() {
     return app;
 }
 
-App search_app() {
-    use_empty_data_folder();
-    App app = load_app_state([] {}, std::nullopt);
+// The channels, films and series of the large library.
+void fill_large_library(App& app) {
     std::mt19937 random(15);
     for (std::size_t i = 0; i < 50'000; ++i) {
         Channel c;
@@ -120,9 +125,47 @@ App search_app() {
         s.title = name_for(random, i, "Show");
         app.library.series.push_back(std::move(s));
     }
+}
+
+App search_app() {
+    use_empty_data_folder();
+    App app = load_app_state([] {}, std::nullopt);
+    fill_large_library(app);
     ++app.guide_generation;
     app.search_text = "news";  // a word of every eighth name: 200 hits of each kind
     app.page = Page::Search;
+    return app;
+}
+
+constexpr std::size_t kFavoriteChannels = 1'000;
+
+// The large library with the guide of the first 20,000 channels (300,000 programmes, on air now)
+// and every twentieth of them a favourite.
+App dashboard_app() {
+    use_empty_data_folder();
+    App app = load_app_state([] {}, std::nullopt);
+    fill_large_library(app);
+    std::sort(app.library.channels.begin(), app.library.channels.end(),
+              [](const Channel& a, const Channel& b) { return a.name < b.name; });
+    std::mt19937 random(17);
+    const std::int64_t now = unix_now();
+    for (std::size_t i = 0; i < kGuideChannels; ++i) {
+        Channel& c = app.library.channels[i];
+        c.epg_id = "ch" + std::to_string(i);
+        std::vector<Programme>& list = app.guide.programmes[c.epg_id];
+        std::int64_t start = now - 4 * 3600 - static_cast<std::int64_t>(random() % 3600);
+        for (std::size_t p = 0; p < kProgrammesPerChannel; ++p) {
+            const std::int64_t length = 1800 + static_cast<std::int64_t>(random() % 4) * 900;
+            list.push_back({fill("{} programme {}", kWords[random() % 16], p), "", "About this programme.", "",
+                            start, start + length});
+            start += length;
+        }
+        if (i % 20 == 0 && app.library.favorites.size() < kFavoriteChannels)
+            app.library.favorites.push_back(favorite_of(c));
+    }
+    app.guide_index = build_guide_index(app.library.channels, app.guide);
+    ++app.guide_generation;
+    app.page = Page::Dashboard;
     return app;
 }
 
@@ -336,6 +379,100 @@ void BM_BareSearchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSearchFrame)->ComputeStatistics("min", fastest);
 
+void BM_DashboardFrame(benchmark::State& state) { run_app_frames(state, dashboard_app); }
+BENCHMARK(BM_DashboardFrame)->ComputeStatistics("min", fastest);
+
+// What the Dashboard shows, worked out beforehand: the favourite channels' names and the Now on
+// TV rows' texts.
+struct BareDashboard {
+    std::vector<std::string> favorites, on_now;
+    std::size_t channels = 0, movies = 0, series = 0;
+};
+
+BareDashboard dashboard_shown() {
+    const App app = dashboard_app();
+    BareDashboard shown{{}, {}, app.library.channels.size(), app.library.movies.size(), app.library.series.size()};
+    std::vector<Channel> favorites;
+    for (const Channel& c : app.library.channels) {
+        for (const Favorite& f : app.library.favorites) {
+            if (f.content_id == c.external_id) {
+                favorites.push_back(c);
+                shown.favorites.push_back(c.name);
+                break;
+            }
+        }
+    }
+    GuideOverlaps overlaps;
+    for (const NowOnTvRow& row : now_on_tv_rows(favorites, app.guide_index, app.guide, overlaps, unix_now()))
+        shown.on_now.push_back(now_on_tv_text(*row.channel, *row.programme));
+    return shown;
+}
+
+void bare_list_column(const char* id, const char* heading, float width, const std::vector<std::string>& rows) {
+    ImGui::BeginChild(id, ImVec2(width, 300), false, ImGuiWindowFlags_NoBackground);
+    ImGui::PushFont(tk::font("bold", 21.0f));
+    ImGui::TextUnformatted(heading);
+    ImGui::PopFont();
+    ImGui::BeginChild("list", ImVec2(0, 258), true);
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(rows.size()));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            ImGui::PushID(i);
+            ImGui::Selectable(rows[static_cast<std::size_t>(i)].c_str());
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndChild();
+    ImGui::EndChild();
+}
+
+// The page area of the Dashboard, in plain ImGui.
+void bare_dashboard_page(const BareDashboard& shown) {
+    ImGui::PushFont(tk::font("bold", 30.0f));
+    ImGui::TextUnformatted("Dashboard");
+    ImGui::PopFont();
+    const std::pair<const char*, std::size_t> cards[] = {{"LIVE CHANNELS", shown.channels},
+                                                         {"MOVIES", shown.movies},
+                                                         {"SERIES", shown.series},
+                                                         {"FAVORITES", shown.favorites.size()}};
+    const float card_width = (ImGui::GetContentRegionAvail().x - 30.0f) * 0.25f;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) ImGui::SameLine(0.0f, 10.0f);
+        ImGui::BeginChild(cards[i].first, ImVec2(card_width, 90.0f), true);
+        ImGui::PushFont(tk::font(tk::kProportional, 12.0f));
+        ImGui::TextUnformatted(cards[i].first);
+        ImGui::PopFont();
+        ImGui::PushFont(tk::font("bold", 26.0f));
+        ImGui::TextUnformatted(std::to_string(cards[i].second).c_str());
+        ImGui::PopFont();
+        ImGui::EndChild();
+    }
+    ImGui::PushFont(tk::font("bold", 21.0f));
+    ImGui::TextUnformatted("Quick Actions");
+    ImGui::PopFont();
+    bool first = true;
+    for (const char* label : {"     Live TV     ", "     TV Guide     ", "     Timers     ", "     Movies     ",
+                              "     Series     ", "     Favorites     ", "     Search     ", "     Providers     "}) {
+        if (!first) ImGui::SameLine();
+        first = false;
+        ImGui::Button(label, ImVec2(0, 34));
+    }
+    const float column_width = (ImGui::GetContentRegionAvail().x - 16.0f) * 0.5f;
+    bare_list_column("favorites", "Favorite Channels", column_width, shown.favorites);
+    ImGui::SameLine(0.0f, 16.0f);
+    bare_list_column("on_now", "Now on TV", column_width, shown.on_now);
+    ImGui::TextUnformatted("Upcoming timers:");
+    ImGui::SameLine();
+    ImGui::TextUnformatted("none");
+}
+
+void BM_BareDashboardFrame(benchmark::State& state) {
+    const BareDashboard shown = dashboard_shown();
+    run_bare_frames(state, [&] { bare_dashboard_page(shown); });
+}
+BENCHMARK(BM_BareDashboardFrame)->ComputeStatistics("min", fastest);
+
 // --- the page area alone, without the headless runner -----------------------------------------
 // The runner reads every glyph of a frame back for its driver, a cost that dwarfs the page's own
 // work; these frames run in a context of their own that only lays out and renders, so the pair
@@ -404,6 +541,30 @@ void BM_BareSearchPageAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSearchPageAlone)->ComputeStatistics("min", fastest);
 
+void BM_DashboardPageAlone(benchmark::State& state) {
+    App app = dashboard_app();
+    run_raw(state, [&] { show_page(app); });
+}
+BENCHMARK(BM_DashboardPageAlone)->ComputeStatistics("min", fastest);
+
+void BM_BareDashboardPageAlone(benchmark::State& state) {
+    const BareDashboard shown = dashboard_shown();
+    run_raw(state, [&] { bare_dashboard_page(shown); });
+}
+BENCHMARK(BM_BareDashboardPageAlone)->ComputeStatistics("min", fastest);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (access("/etc/localtime", R_OK) != 0)
+        std::fprintf(stderr, "note: no /etc/localtime; the zone look-ups are not those of a desktop\n");
+    return morvane::bench::run_benchmarks(argc, argv,
+                                          {
+                                              {"BM_GuideFrame", "BM_BareGuideFrame", 1.5, ""},
+                                              {"BM_GuidePageAlone", "BM_BareGuidePageAlone", 1.5, ""},
+                                              {"BM_DashboardFrame", "BM_BareDashboardFrame", 1.5, ""},
+                                              {"BM_DashboardPageAlone", "BM_BareDashboardPageAlone", 0, ""},
+                                              {"BM_SearchFrame", "BM_BareSearchFrame", 0, ""},
+                                              {"BM_SearchPageAlone", "BM_BareSearchPageAlone", 0, ""},
+                                          });
+}

@@ -202,7 +202,7 @@ BENCHMARK(BM_LargeAnswerPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1
 int main(int argc, char** argv) {
     return morvane::bench::run_benchmarks(argc, argv,
                                           {
-                                              {"BM_ImportCatalogue", "BM_FetchSameBytes", 0, ""},
+                                              {"BM_ImportCatalogue", "BM_FetchSameBytes", 2.0, ""},
                                               {"BM_LargeAnswerPeakMemory", "", 1.3, "peak_per_answer_byte"},
                                           });
 }

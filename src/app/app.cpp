@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include <algorithm>
+#include <future>
 #include "app/text_fill.hpp"
 #include <utility>
 
@@ -27,20 +28,40 @@ TimerForm start_up_timer_form(const Settings& settings, std::int64_t unix_now) {
     return form;
 }
 
-App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path) {
-    App app;
-    {
-        // One parser for the four files, dropped once they are read: its buffers grow to the
-        // largest file and would otherwise stay held for the whole run.
+DataFiles load_data_files() {
+    // The guide is read beside the library, on a thread and with a parser of its own. Each parser
+    // is dropped once its files are read: its buffers grow to the largest file and would otherwise
+    // stay held for the whole run.
+    std::future<Guide> guide = std::async(std::launch::async, [] {
         simdjson::ondemand::parser parser;
-        app.library = load_library(parser);
-        app.guide = load_guide(parser);
-        app.settings_form = load_settings(parser);
-        // No other thread exists yet, so the shared state is filled without its lock.
-        app.shared->timers = load_timers(parser);
+        Guide read = load_guide(parser);
+        prune_guide(read);  // not written back: guide.json changes only on the next guide save
+        return read;
+    });
+    DataFiles files;
+    {
+        simdjson::ondemand::parser parser;
+        files.library = load_library(parser);
+        files.settings = load_settings(parser);
+        files.timers = load_timers(parser);
     }
-    prune_guide(app.guide);  // not written back: guide.json changes only on the next guide save
-    app.guide_index = build_guide_index(app.library.channels, app.guide);
+    files.guide = guide.get();
+    files.guide_index = build_guide_index(files.library.channels, files.guide);
+    return files;
+}
+
+App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path) {
+    return load_app_state(std::move(repaint), std::move(screenshot_path), load_data_files());
+}
+
+App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path, DataFiles files) {
+    App app;
+    app.library = std::move(files.library);
+    app.guide = std::move(files.guide);
+    app.settings_form = std::move(files.settings);
+    // No other thread exists yet, so the shared state is filled without its lock.
+    app.shared->timers = std::move(files.timers);
+    app.guide_index = std::move(files.guide_index);
     app.guide_overlaps = {};
     app.shared->settings = app.settings_form;
     JobChannel channel = make_job_channel();

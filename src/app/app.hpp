@@ -115,9 +115,22 @@ struct App {
     std::uint64_t next_download_id = 0;
 };
 
+// The four data files as start-up reads them, one parser for all, the guide pruned and indexed.
+// Any thread.
+struct DataFiles {
+    Library library;
+    Guide guide;
+    Settings settings;
+    TimerList timers;
+    GuideIndex guide_index;
+};
+DataFiles load_data_files();
+
 // The App from the data files, without fonts, theme or scheduler thread: library, guide (pruned,
-// indexed), settings, timers, the job channel, the first timer form and guide window start.
+// indexed), settings, timers, the job channel, the first timer form and guide window start. The
+// files are read here unless they were read already.
 App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path);
+App load_app_state(std::function<void()> repaint, std::optional<std::string> screenshot_path, DataFiles files);
 
 // The guide window start for a Unix time: rounded down to a multiple of 1800 seconds.
 std::chrono::sys_seconds guide_start_for(std::int64_t unix_seconds);

@@ -1,5 +1,7 @@
 #include "app/frame.hpp"
 
+#include <future>
+
 #include <algorithm>
 #include <filesystem>
 #include "app/text_fill.hpp"
@@ -88,7 +90,7 @@ void set_up_fonts_and_theme() {
     for (float size : {11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 20.0f, 21.0f, 26.0f, 30.0f}) {
         fonts.preload.emplace_back(std::string(toolkit::kProportional), size);
     }
-    for (float size : {13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 20.0f, 21.0f, 26.0f, 30.0f}) {
+    for (float size : {21.0f, 26.0f, 30.0f}) {
         fonts.preload.emplace_back("bold", size);
     }
     toolkit::set_fonts(std::move(fonts));
@@ -105,10 +107,25 @@ void set_up_fonts_and_theme() {
     toolkit::set_theme(theme);
 }
 
+namespace {
+
+std::future<DataFiles>& started_reading() {
+    static std::future<DataFiles> files;
+    return files;
+}
+
+}  // namespace
+
+void start_reading_data_files() { started_reading() = std::async(std::launch::async, load_data_files); }
+
 App app_new(const toolkit::RepaintHandle& ctx, std::optional<std::string> screenshot_path) {
+    // The data files are read while the window opens and the fonts are baked.
+    std::future<DataFiles> files = std::move(started_reading());
+    if (!files.valid()) files = std::async(std::launch::async, load_data_files);
     set_up_fonts_and_theme();
+    toolkit::bake_fonts();
     const bool screenshot_run = screenshot_path.has_value();
-    App app = load_app_state([ctx] { ctx.request_repaint(); }, std::move(screenshot_path));
+    App app = load_app_state([ctx] { ctx.request_repaint(); }, std::move(screenshot_path), files.get());
     if (!screenshot_run) {
         try {
             start_scheduler(app.shared, app.repaint);

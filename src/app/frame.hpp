@@ -13,6 +13,10 @@ namespace morvane {
 // Fonts ("bold" family included) and the dark style, for the current ImGui context.
 void set_up_fonts_and_theme();
 
+// Starts reading the data files on another thread, for the next app_new to take (so that they are
+// read while the window opens).
+void start_reading_data_files();
+
 // Start-up: fonts and theme, the data files, the shared state and, except in a screenshot run,
 // the scheduler thread.
 App app_new(const toolkit::RepaintHandle& ctx, std::optional<std::string> screenshot_path);

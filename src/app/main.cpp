@@ -19,6 +19,7 @@
 
 int main(int argc, char** argv) {
     using namespace morvane;
+    start_reading_data_files();
     const std::vector<std::string> args(argv, argv + argc);
     const std::optional<std::string> screenshot_path = screenshot_path_from_args(args);
     ignore_broken_pipe_signal();

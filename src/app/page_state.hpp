@@ -118,6 +118,12 @@ struct SearchCache {
     SearchHits hits;
 };
 
+// A Now on TV row: a channel with the programme on now.
+struct NowOnTvRow {
+    const Channel* channel = nullptr;
+    const Programme* programme = nullptr;
+};
+
 // The Dashboard's lists that depend only on the library and the guide index.
 struct DashboardCache {
     std::uint64_t generation = 0;  // 0: not built yet
@@ -125,6 +131,15 @@ struct DashboardCache {
     std::size_t channel_count = 0, favorite_count = 0;
     std::vector<Channel> favorite_channels;
     std::vector<Channel> first_mapped;  // the first 60 channels the guide index maps
+    // The Now on TV rows of the list shown, kept for the second and the zone they were found in;
+    // their texts are made when first drawn. Cleared with the lists.
+    struct OnNow {
+        const std::vector<Channel>* list = nullptr;
+        std::int64_t second = 0;
+        std::uint64_t zone = 0;
+        std::vector<NowOnTvRow> rows;
+        std::vector<std::string> texts;
+    } on_now;
 };
 
 // Library channels per provider id, counted once per library change (the guide generation).

@@ -158,6 +158,7 @@ bool refresh_dashboard_lists(App& app) {
     cache.favorite_count = library.favorites.size();
     cache.favorite_channels = dashboard_favorite_channels(library);
     cache.first_mapped = first_mapped_channels(library.channels, app.guide_index, 60);
+    cache.on_now = {};
     return true;
 }
 

@@ -32,6 +32,57 @@ std::string to_lower(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// The lower case of the well-formed character at s[i], when it is one code point that does not
+// depend on the characters around it (all but U+0130 and the final-sigma rule of U+03A3); its
+// length goes to `length`.
+bool simple_lower_at(std::string_view s, std::size_t i, char32_t& lowered, std::size_t& length) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto end = static_cast<int32_t>(s.size());
+    auto at = static_cast<int32_t>(i);
+    UChar32 c;
+    U8_NEXT(bytes, at, end, c);
+    if (c < 0 || c == 0x0130 || c == 0x03A3) return false;
+    lowered = static_cast<char32_t>(u_tolower(c));
+    length = static_cast<std::size_t>(at) - i;
+    return true;
+}
+
+int sign_of_order(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);
+    return (c > 0) - (c < 0);
+}
+
+}  // namespace
+
+int compare_lowered(std::string_view a, std::string_view b) {
+    // UTF-8 keeps the order of code points, so the lowered texts compare as the sequences of
+    // their characters' lower cases, one character at a time.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+        if ((x | y) < 0x80) {
+            const auto lx = static_cast<unsigned char>(ascii_lower(static_cast<char>(x)));
+            const auto ly = static_cast<unsigned char>(ascii_lower(static_cast<char>(y)));
+            if (lx != ly) return lx < ly ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        char32_t lx = 0, ly = 0;
+        std::size_t nx = 0, ny = 0;
+        if (!simple_lower_at(a, i, lx, nx) || !simple_lower_at(b, j, ly, ny)) {
+            return sign_of_order(to_lower(a), to_lower(b));
+        }
+        if (lx != ly) return lx < ly ? -1 : 1;
+        i += nx;
+        j += ny;
+    }
+    // Lower-casing never empties a character: what is left makes its text the later one.
+    return (i < a.size()) - (j < b.size());
+}
+
 std::string_view trim(std::string_view utf8) {
     // The ASCII members of White_Space are exactly tab to carriage return and space: text with
     // ASCII ends, the usual case, needs no look-up.

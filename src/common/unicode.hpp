@@ -9,6 +9,10 @@ namespace morvane {
 // every locale. Pure ASCII text takes a fast path.
 std::string to_lower(std::string_view utf8);
 
+// The order of to_lower(a) and to_lower(b) by their UTF-8 bytes (negative, zero or positive),
+// found without making either as long as both hold only characters whose lower case stands alone.
+int compare_lowered(std::string_view a, std::string_view b);
+
 // Drops leading and trailing Unicode White_Space characters.
 std::string_view trim(std::string_view utf8);
 std::string trim_copy(std::string_view utf8);

@@ -2,31 +2,13 @@
 
 #include <utility>
 
-#include "common/ascii_text.hpp"
 #include "common/unicode.hpp"
 
 namespace morvane {
 namespace {
 
-bool is_ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// a's name key is after b's. ASCII names lower-case by the ASCII letters alone, so the common
-// case compares in place without making either key.
-bool key_after(std::string_view a, std::string_view b) {
-    if (is_ascii(a) && is_ascii(b)) {
-        const std::size_t n = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const char x = ascii_lower(a[i]), y = ascii_lower(b[i]);
-            if (x != y) return static_cast<unsigned char>(x) > static_cast<unsigned char>(y);
-        }
-        return a.size() > b.size();
-    }
-    return name_key(b) < name_key(a);
-}
+// a's name key is after b's, found without making either key.
+bool key_after(std::string_view a, std::string_view b) { return compare_lowered(a, b) > 0; }
 
 // Stable sort by a lowered name computed once per item. A list already in order (a saved library
 // always is) is left as it stands, which is what the stable sort would give.
@@ -55,7 +37,7 @@ void sort_timers(std::vector<T*>& timers) {
 
 std::string name_key(std::string_view name) { return to_lower(name); }
 
-bool less_ignore_case(std::string_view a, std::string_view b) { return to_lower(a) < to_lower(b); }
+bool less_ignore_case(std::string_view a, std::string_view b) { return compare_lowered(a, b) < 0; }
 
 void sort_channels(std::vector<Channel>& channels) {
     sort_by_name(channels, [](const Channel& c) -> const std::string& { return c.name; });

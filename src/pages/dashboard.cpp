@@ -11,6 +11,7 @@
 #include "model/local_time.hpp"
 #include "pages/list_parts.hpp"
 #include "pages/record_id.hpp"
+#include "platform/local_zone.hpp"
 #include "providers/guide_ops.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/fonts.hpp"
@@ -146,18 +147,23 @@ void favorite_channels_column(float column_width, const std::vector<Channel>& fa
                 [&] { favorite_channels_list(favorite_channels, play_request, channel_select); });
 }
 
-void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select) {
+void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select,
+                    std::vector<std::string>* texts) {
     list_frame(on_now.size(), [&](std::size_t i) {
         const NowOnTvRow& row = on_now[i];
         push_record_id(row.channel->id);
-        if (selectable_label(now_on_tv_text(*row.channel, *row.programme), false)) channel_select = row.channel->id;
+        std::string made;
+        std::string& text = texts && i < texts->size() ? (*texts)[i] : made;
+        if (text.empty()) text = now_on_tv_text(*row.channel, *row.programme);
+        if (selectable_label(text, false)) channel_select = row.channel->id;
         ImGui::PopID();
     });
 }
 
 void now_on_tv_column(float column_width, const std::vector<NowOnTvRow>& on_now,
-                      std::optional<std::uint64_t>& channel_select) {
-    list_column("now_on_tv_column", "Now on TV", column_width, [&] { now_on_tv_list(on_now, channel_select); });
+                      std::optional<std::uint64_t>& channel_select, std::vector<std::string>* texts) {
+    list_column("now_on_tv_column", "Now on TV", column_width,
+                [&] { now_on_tv_list(on_now, channel_select, texts); });
 }
 
 void dashboard_channel_lists(float column_width, const std::vector<Channel>& favorite_channels,
@@ -169,10 +175,14 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
     const std::int64_t now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())
                                  .time_since_epoch()
                                  .count();
-    const std::vector<NowOnTvRow> on_now =
-        now_on_tv_rows(favorite_channels.empty() ? first_mapped : favorite_channels, app.guide_index, app.guide,
-                       app.guide_overlaps, now);
-    now_on_tv_column(column_width, on_now, channel_select);
+    const std::vector<Channel>& shown = favorite_channels.empty() ? first_mapped : favorite_channels;
+    DashboardCache::OnNow& on_now = app.dashboard_cache.on_now;
+    const std::uint64_t zone = local_zone_stamp();
+    if (on_now.list != &shown || on_now.second != now || on_now.zone != zone) {
+        on_now = {&shown, now, zone, now_on_tv_rows(shown, app.guide_index, app.guide, app.guide_overlaps, now), {}};
+        on_now.texts.resize(on_now.rows.size());
+    }
+    now_on_tv_column(column_width, on_now.rows, channel_select, &on_now.texts);
 }
 
 std::string upcoming_timers_line(const std::vector<std::string>& texts) {

@@ -39,11 +39,7 @@ void dashboard_channel_lists(float column_width, const std::vector<Channel>& fav
                              const std::vector<Channel>& first_mapped, std::optional<PlayRequest>& play_request,
                              std::optional<std::uint64_t>& channel_select, App& app);
 
-// A Now on TV row: a channel with the programme on now.
-struct NowOnTvRow {
-    const Channel* channel = nullptr;
-    const Programme* programme = nullptr;
-};
+// A Now on TV row, NowOnTvRow: app/page_state.hpp.
 
 // The pieces of dashboard_channel_lists: each column is its heading and its list, a frame
 // holding a scroll area of the rows in view.
@@ -54,9 +50,11 @@ void favorite_channels_list(const std::vector<Channel>& favorite_channels, std::
 // The row of favourite channel `i`: a double-click plays it, a click selects it.
 void favorite_channel_rows(const std::vector<Channel>& favorite_channels, std::size_t i,
                            std::optional<PlayRequest>& play_request, std::optional<std::uint64_t>& channel_select);
+// `texts`, when given, holds each row's text once made (empty until then).
 void now_on_tv_column(float column_width, const std::vector<NowOnTvRow>& on_now,
-                      std::optional<std::uint64_t>& channel_select);
-void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select);
+                      std::optional<std::uint64_t>& channel_select, std::vector<std::string>* texts = nullptr);
+void now_on_tv_list(const std::vector<NowOnTvRow>& on_now, std::optional<std::uint64_t>& channel_select,
+                    std::vector<std::string>* texts = nullptr);
 // The channels, in order, that have a programme on at `now` (UTC seconds).
 std::vector<NowOnTvRow> now_on_tv_rows(const std::vector<Channel>& channels, const GuideIndex& guide_index,
                                        const Guide& guide, GuideOverlaps& guide_overlaps, std::int64_t now);

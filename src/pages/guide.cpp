@@ -121,7 +121,19 @@ void guide_time_ruler(std::chrono::sys_seconds window_start, std::int64_t window
     ImDrawList* draw = ImGui::GetWindowDrawList();
     Clip clip(draw, min, max);
     ImFont* font = toolkit::font(toolkit::kProportional, 12.0f);
-    const std::vector<std::string> labels = guide_ruler_labels(window_start, window_length);
+    // The labels change only with the view and the zone, not from frame to frame.
+    struct Labels {
+        std::chrono::sys_seconds start{};
+        std::int64_t length = -1;
+        std::uint64_t zone = 0;
+        std::vector<std::string> texts;
+    };
+    static Labels cached;
+    const std::uint64_t zone = local_zone_stamp();
+    if (cached.start != window_start || cached.length != window_length || cached.zone != zone) {
+        cached = {window_start, window_length, zone, guide_ruler_labels(window_start, window_length)};
+    }
+    const std::vector<std::string>& labels = cached.texts;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const float offset = static_cast<float>(i) * static_cast<float>(kGuideTickSeconds) / 3600.0f * kGuideHourWidth;
         const float x = min.x + kGuideChannelColumn + offset;

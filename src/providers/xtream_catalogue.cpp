@@ -1,5 +1,6 @@
 #include "providers/xtream_catalogue.hpp"
 
+#include <array>
 #include <chrono>
 
 #include "common/unicode.hpp"
@@ -30,12 +31,23 @@ std::string or_default(std::string text, std::string_view prefix, const std::str
     return std::string(prefix) + id;
 }
 
-// The server's own address for an item when it gives one, else the one built from the account.
-std::string stream_url_for(simdjson::dom::element element, const XtreamAccount& account, std::string_view kind,
-                           const std::string& id, std::string_view extension) {
-    std::string direct = json_field_text(element, "direct_source");
+// What every stream address of a kind built from the account starts with: the server, the kind
+// and the account's names, made once per list.
+std::string stream_url_prefix(const XtreamAccount& account, std::string_view kind) {
+    std::string url = xtream_stream_url(account.server, kind, account.username, account.password, "", "");
+    url.pop_back();  // the '.' before the empty extension
+    return url;
+}
+
+// The server's own address for an item when it gives one, else the one built from the account
+// (xtream_stream_url's, from its ready prefix).
+std::string stream_url_for(std::string direct, const std::string& prefix, const std::string& id,
+                           std::string_view extension) {
     if (!is_blank(direct)) return direct;
-    return xtream_stream_url(account.server, kind, account.username, account.password, id, extension);
+    std::string url;
+    url.reserve(prefix.size() + id.size() + extension.size() + 1);
+    url.append(prefix).append(percent_encode(id)).append(".").append(percent_encode(extension));
+    return url;
 }
 
 // One list request, each element made into a record by `make` as it is read, so no tree of the
@@ -43,14 +55,15 @@ std::string stream_url_for(simdjson::dom::element element, const XtreamAccount& 
 // an error, so an import never replaces good records by an empty list; an answer of another
 // shape reads as no records.
 template <typename Make>
-auto fetch_list(const Provider& provider, std::string_view action, Make make)
+auto fetch_list(const Provider& provider, std::string_view action, simdjson::dom::parser& parser, Make make)
     -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
     using Record = decltype(make(simdjson::dom::element{}));
     auto body = xtream_fetch(provider, action, "");
     if (!body) return make_error(body.error());
     std::vector<Record> records;
     auto read = for_each_answer_element(
-        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); });
+        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); }, parser,
+        [&](std::size_t count) { records.reserve(count); });
     if (!read) return make_error(read.error());
     return records;
 }
@@ -62,55 +75,73 @@ UtcTime utc_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds
 namespace {
 
 Category category_from(simdjson::dom::element element, std::uint64_t provider_id, ContentKind content) {
+    static constexpr std::array<std::string_view, 2> kKeys = {"category_id", "category_name"};
+    const JsonFields fields(element, kKeys);
     Category category;
     category.provider_id = provider_id;
-    category.external_id = json_field_text(element, "category_id");
-    category.name = json_field_text(element, "category_name");
+    category.external_id = fields.text(0);
+    category.name = fields.text(1);
     if (category.name.empty()) category.name = "Uncategorized";
     category.content = content;
     return category;
 }
 
-Channel channel_from(simdjson::dom::element element, const XtreamAccount& account) {
+// The account and the address prefix of a list's streams.
+struct StreamSource {
+    const XtreamAccount& account;
+    std::string prefix;
+};
+
+Channel channel_from(simdjson::dom::element element, const StreamSource& source) {
+    static constexpr std::array<std::string_view, 8> kKeys = {"stream_id", "name",      "stream_icon", "direct_source",
+                                                              "category_id", "num",     "tv_archive",  "epg_channel_id"};
+    const JsonFields fields(element, kKeys);
     Channel channel;
-    channel.provider_id = account.provider_id;
-    channel.external_id = json_field_text(element, "stream_id");
-    channel.name = or_default(json_field_text(element, "name"), "Channel ", channel.external_id);
-    channel.logo_url = json_field_text(element, "stream_icon");
-    channel.stream_url = stream_url_for(element, account, "live", channel.external_id, "ts");
-    channel.category_id = json_field_text(element, "category_id");
-    channel.number = parse_decimal_i32(json_field_text(element, "num"));
-    channel.has_catchup = json_field_text(element, "tv_archive") == "1";
-    channel.epg_id = json_field_text(element, "epg_channel_id");
+    channel.provider_id = source.account.provider_id;
+    channel.external_id = fields.text(0);
+    channel.name = or_default(fields.text(1), "Channel ", channel.external_id);
+    channel.logo_url = fields.text(2);
+    channel.stream_url = stream_url_for(fields.text(3), source.prefix, channel.external_id, "ts");
+    channel.category_id = fields.text(4);
+    channel.number = parse_decimal_i32(fields.text(5));
+    channel.has_catchup = fields.text(6) == "1";
+    channel.epg_id = fields.text(7);
     return channel;
 }
 
-Movie movie_from(simdjson::dom::element element, const XtreamAccount& account) {
+Movie movie_from(simdjson::dom::element element, const StreamSource& source) {
+    static constexpr std::array<std::string_view, 8> kKeys = {"stream_id", "category_id", "name",
+                                                              "stream_icon", "year",      "rating",
+                                                              "container_extension", "direct_source"};
+    const JsonFields fields(element, kKeys);
     Movie movie;
-    movie.provider_id = account.provider_id;
-    movie.external_id = json_field_text(element, "stream_id");
-    movie.category_id = json_field_text(element, "category_id");
-    movie.title = or_default(json_field_text(element, "name"), "Movie ", movie.external_id);
-    movie.poster_url = json_field_text(element, "stream_icon");
-    movie.year = json_field_text(element, "year");
-    movie.rating = json_field_text(element, "rating");
-    std::string extension = json_field_text(element, "container_extension");
+    movie.provider_id = source.account.provider_id;
+    movie.external_id = fields.text(0);
+    movie.category_id = fields.text(1);
+    movie.title = or_default(fields.text(2), "Movie ", movie.external_id);
+    movie.poster_url = fields.text(3);
+    movie.year = fields.text(4);
+    movie.rating = fields.text(5);
+    std::string extension = fields.text(6);
     if (extension.empty()) extension = "mp4";
-    movie.stream_url = stream_url_for(element, account, "movie", movie.external_id, extension);
+    movie.stream_url = stream_url_for(fields.text(7), source.prefix, movie.external_id, extension);
     return movie;
 }
 
 Series series_from(simdjson::dom::element element, std::uint64_t provider_id) {
+    static constexpr std::array<std::string_view, 8> kKeys = {"series_id", "category_id", "name", "plot",
+                                                              "cover",     "genre",       "year", "rating"};
+    const JsonFields fields(element, kKeys);
     Series series;
     series.provider_id = provider_id;
-    series.external_id = json_field_text(element, "series_id");
-    series.category_id = json_field_text(element, "category_id");
-    series.title = or_default(json_field_text(element, "name"), "Series ", series.external_id);
-    series.plot = json_field_text(element, "plot");
-    series.poster_url = json_field_text(element, "cover");
-    series.genre = json_field_text(element, "genre");
-    series.year = json_field_text(element, "year");
-    series.rating = json_field_text(element, "rating");
+    series.external_id = fields.text(0);
+    series.category_id = fields.text(1);
+    series.title = or_default(fields.text(2), "Series ", series.external_id);
+    series.plot = fields.text(3);
+    series.poster_url = fields.text(4);
+    series.genre = fields.text(5);
+    series.year = fields.text(6);
+    series.rating = fields.text(7);
     return series;
 }
 
@@ -122,11 +153,13 @@ std::vector<Category> categories_from_answer(simdjson::dom::element answer, std:
 }
 
 std::vector<Channel> channels_from_answer(simdjson::dom::element answer, const XtreamAccount& account) {
-    return records_from<Channel>(answer, [&](simdjson::dom::element e) { return channel_from(e, account); });
+    const StreamSource source{account, stream_url_prefix(account, "live")};
+    return records_from<Channel>(answer, [&](simdjson::dom::element e) { return channel_from(e, source); });
 }
 
 std::vector<Movie> movies_from_answer(simdjson::dom::element answer, const XtreamAccount& account) {
-    return records_from<Movie>(answer, [&](simdjson::dom::element e) { return movie_from(e, account); });
+    const StreamSource source{account, stream_url_prefix(account, "movie")};
+    return records_from<Movie>(answer, [&](simdjson::dom::element e) { return movie_from(e, source); });
 }
 
 std::vector<Series> series_from_answer(simdjson::dom::element answer, std::uint64_t provider_id) {
@@ -143,7 +176,8 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
 
 Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
                                                       ContentKind content) {
-    return fetch_list(provider, action,
+    simdjson::dom::parser parser;
+    return fetch_list(provider, action, parser,
                       [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
@@ -166,13 +200,17 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
                                  std::make_move_iterator(categories->end()));
     }
 
-    auto channels = fetch_list(provider, "get_live_streams",
-                               [&](simdjson::dom::element e) { return channel_from(e, account); });
+    const StreamSource live{account, stream_url_prefix(account, "live")};
+    // One parser for the lists: each would otherwise fault in fresh memory for its tree.
+    simdjson::dom::parser parser;
+    auto channels = fetch_list(provider, "get_live_streams", parser,
+                               [&](simdjson::dom::element e) { return channel_from(e, live); });
     if (!channels) return make_error(channels.error());
-    auto movies = fetch_list(provider, "get_vod_streams",
-                             [&](simdjson::dom::element e) { return movie_from(e, account); });
+    const StreamSource films{account, stream_url_prefix(account, "movie")};
+    auto movies = fetch_list(provider, "get_vod_streams", parser,
+                             [&](simdjson::dom::element e) { return movie_from(e, films); });
     if (!movies) return make_error(movies.error());
-    auto series = fetch_list(provider, "get_series",
+    auto series = fetch_list(provider, "get_series", parser,
                              [&](simdjson::dom::element e) { return series_from(e, provider.id); });
     if (!series) return make_error(series.error());
     result.channels = std::move(*channels);

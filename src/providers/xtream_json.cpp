@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "providers/byte_scan.hpp"
 
@@ -17,6 +18,9 @@ namespace {
 // The tree parser reports what went wrong but not where, so on failure the same text is walked
 // again with the on-demand parser, which stops at the token it could not read.
 constexpr int kMaxDepth = 1024;  // the tree parser's own limit
+// Answers up to this size are parsed into one tree; larger ones a run of elements at a time, so
+// that a huge answer costs about its own size and not that of its tree too.
+constexpr std::size_t kWholeTreeBytes = std::size_t{64} << 20;
 
 // `token` is left at the start of the string, number or atom that could not be read: the
 // parser's own place after a bad string is the token that follows it.
@@ -283,6 +287,13 @@ Result<JsonDocument> parse_json_answer(const AnswerBody& body) {
 
 Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each) {
+    simdjson::dom::parser parser;
+    return for_each_answer_element(body, restart, each, parser, [](std::size_t) {});
+}
+
+Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+                                     const std::function<void(simdjson::dom::element)>& each,
+                                     simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect) {
     const std::string_view t = body.view();
     // Whatever the element-wise reading cannot take is read whole, with the tree parser's rules
     // and its error texts.
@@ -295,32 +306,61 @@ Result<bool> for_each_answer_element(const AnswerBody& body, const std::function
         for (simdjson::dom::element element : array) each(element);
         return true;
     };
-    if (!simdjson::validate_utf8(t.data(), t.size())) return make_error("stream did not contain valid UTF-8");
+    // No check of the whole text first: the parsing below checks its UTF-8, and any bytes it does
+    // not see (a broken element, text after the array) send the reading to whole().
+    if (t.size() <= kWholeTreeBytes && body.size() > 0) {
+        // An answer of ordinary size is parsed where it lies in one pass, into the parser's
+        // memory kept from answer to answer.
+        if (parser.capacity() < t.size() || parser.max_depth() != kMaxDepth) {
+            if (parser.allocate(t.size(), kMaxDepth) != simdjson::SUCCESS) return whole();
+        }
+        simdjson::dom::element root;
+        if (parser.parse(t.data(), t.size(), false).get(root)) return whole();
+        simdjson::dom::array array;
+        if (root.get_array().get(array)) return false;
+        expect(array.size());
+        for (simdjson::dom::element element : array) each(element);
+        return true;
+    }
     std::size_t i = skip_json_space(t, 0);
     if (i >= t.size() || t[i] != '[') return whole();
     i = skip_json_space(t, i + 1);
     if (i < t.size() && t[i] == ']') return skip_json_space(t, i + 1) == t.size() ? Result<bool>(true) : whole();
-    // One element at a time: with the array's own brackets, no deeper than the whole reading allows.
-    simdjson::dom::parser parser;
-    if (parser.allocate(1 << 16, kMaxDepth - 1) != simdjson::SUCCESS) return whole();
+    // A run of elements at a time, each run parsed as an array of its own: no deeper than the whole
+    // reading allows, and never a tree of more than about one run.
+    constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+    std::vector<char> run;
     for (;;) {
-        const std::size_t end = element_end(t, i);
-        if (end == std::string_view::npos) return whole();
-        std::string_view text = t.substr(i, end - i);
-        while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
-        simdjson::dom::element element;
-        if (text.empty() || parser.parse(text.data(), text.size(), true).get(element)) return whole();
-        each(element);
+        const std::size_t first = i;
+        std::size_t end = 0;
+        for (;;) {
+            end = element_end(t, i);
+            if (end == std::string_view::npos) return whole();
+            std::size_t last = end;
+            while (last > i && is_json_space(t[last - 1])) --last;
+            if (last == i) return whole();  // an empty element
+            if (t[end] == ']' || end - first >= kRunBytes) break;
+            i = skip_json_space(t, end + 1);
+        }
+        const std::string_view elements = t.substr(first, end - first);
+        run.resize(elements.size() + 2 + simdjson::SIMDJSON_PADDING);
+        run[0] = '[';
+        std::memcpy(run.data() + 1, elements.data(), elements.size());
+        run[elements.size() + 1] = ']';
+        std::memset(run.data() + elements.size() + 2, 0, simdjson::SIMDJSON_PADDING);
+        const std::size_t length = elements.size() + 2;
+        if (parser.capacity() < length || parser.max_depth() != kMaxDepth) {
+            if (parser.allocate(std::max(length, kRunBytes * 2), kMaxDepth) != simdjson::SUCCESS) return whole();
+        }
+        simdjson::dom::array array;
+        if (parser.parse(run.data(), length, false).get_array().get(array)) return whole();
+        for (simdjson::dom::element element : array) each(element);
         if (t[end] == ']') return skip_json_space(t, end + 1) == t.size() ? Result<bool>(true) : whole();
         i = skip_json_space(t, end + 1);
     }
 }
 
-std::string json_field_text(simdjson::dom::element value, std::string_view key) {
-    simdjson::dom::object object;
-    if (value.get_object().get(object)) return {};
-    simdjson::dom::element field;
-    if (object.at_key(key).get(field)) return {};
+std::string json_value_text(simdjson::dom::element field) {
     switch (field.type()) {
     case simdjson::dom::element_type::BOOL:
         return bool(field.get_bool()) ? "true" : "false";
@@ -338,6 +378,14 @@ std::string json_field_text(simdjson::dom::element value, std::string_view key) 
     default:
         return {};
     }
+}
+
+std::string json_field_text(simdjson::dom::element value, std::string_view key) {
+    simdjson::dom::object object;
+    if (value.get_object().get(object)) return {};
+    simdjson::dom::element field;
+    if (object.at_key(key).get(field)) return {};
+    return json_value_text(field);
 }
 
 std::optional<std::int32_t> parse_decimal_i32(std::string_view text) { return parse_decimal<std::int32_t>(text); }

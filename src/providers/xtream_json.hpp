@@ -1,6 +1,7 @@
 #pragma once
 // Reading a server's JSON answer: the whole body parsed once into a tree, and fields read as text
 // whatever their JSON kind, so a value sent as a number or as a string reads the same.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,13 +56,46 @@ Result<JsonDocument> parse_json_answer(std::string_view body);
 // The same without a copy of the body.
 Result<JsonDocument> parse_json_answer(const AnswerBody& body);
 
-// For an answer that is a JSON array, each(element) for its elements in order, read one at a
-// time so that no tree of the whole answer is ever built: true. For any other JSON value, nothing
+// For an answer that is a JSON array, each(element) for its elements in order: true. A large
+// answer is read a run of elements at a time, so that no tree of the whole of it is built. For any other JSON value, nothing
 // and false. The errors are parse_json_answer's; when the answer turns out broken after some
 // elements, restart() is called first, so the caller drops what it made of them (and it may be
 // called once before a second, whole reading that delivers the elements again).
 Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each);
+// The same with a parser kept from answer to answer (the elements live in its memory until its
+// next use); expect(count) is told the number of elements first when it is known ahead.
+Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+                                     const std::function<void(simdjson::dom::element)>& each,
+                                     simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect);
+
+// A value as text, as json_field_text gives it.
+std::string json_value_text(simdjson::dom::element value);
+
+// The fields `keys` of an object, found in one pass over its members (the first of a repeated
+// key, as json_field_text finds it); a field that is missing, or a value that is not an object,
+// leaves its place empty.
+template <std::size_t N>
+struct JsonFields {
+    std::array<std::optional<simdjson::dom::element>, N> values;
+    JsonFields(simdjson::dom::element value, const std::array<std::string_view, N>& keys) {
+        simdjson::dom::object object;
+        if (value.get_object().get(object)) return;
+        std::size_t left = N;
+        for (const simdjson::dom::key_value_pair member : object) {
+            for (std::size_t k = 0; k < N; ++k) {
+                if (!values[k] && member.key == keys[k]) {
+                    values[k] = member.value;
+                    --left;
+                    break;
+                }
+            }
+            if (left == 0) break;
+        }
+    }
+    // As json_field_text gives the field.
+    std::string text(std::size_t k) const { return values[k] ? json_value_text(*values[k]) : std::string(); }
+};
 
 // The field `key` of an object as text: booleans "true"/"false", integers in decimal, floats in
 // their shortest round-trip form, strings as they are; null, arrays, objects, a missing key or a

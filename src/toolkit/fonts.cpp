@@ -40,6 +40,17 @@ constexpr ImWchar kRanges[] = {
     0,
 };
 
+// What every family is baked over until a text needs more: Latin, punctuation, currency and the
+// symbols of the program's own texts (→ ⏰ ■ ▶ ◀ ● ★ ☆ ✔ ✖ ⬇). The rest of kRanges stands in as
+// placeholders that draw nothing; the first frame that draws one has every family baked over all
+// of kRanges before the next, so a frame after it looks as it would with everything baked up
+// front, and a first frame without such text comes at a fraction of the cost.
+constexpr ImWchar kBaseRanges[] = {
+    0x0020, 0x024F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2192, 0x2192, 0x23F0, 0x23F0, 0x25A0, 0x25A0,
+    0x25B6, 0x25B6, 0x25C0, 0x25C0, 0x25CF, 0x25CF, 0x2605, 0x2606, 0x2714, 0x2714, 0x2716, 0x2716,
+    0x2B07, 0x2B07, 0xFFFD, 0xFFFD, 0,
+};
+
 // Characters above U+FFFF that the fonts get as custom glyphs, with their private-use stand-ins.
 struct WideGlyph {
     char32_t code;
@@ -72,6 +83,11 @@ struct FontState {
     std::set<BakeKey> wanted;
     std::map<BakeKey, ImFont*> baked;
     bool dirty = true;
+    bool rebuilt = false;         // baked since fonts_prepare_frame last said so
+    bool wide = false;            // every family is baked over all of kRanges
+    bool placeholders = false;    // the atlas has placeholder glyphs, drawn with placeholder_uv
+    ImVec2 placeholder_uv;
+    int scanned_frame = -1;       // the last frame whose drawing was looked through for them
 };
 
 FontState& state() {
@@ -258,22 +274,29 @@ void bake() {
     const FontSet& set = *s.set;
     FreeType ft;
     std::vector<PendingGlyph> glyphs;
+    std::vector<ImFont*> with_placeholders;
     for (const BakeKey& key : s.wanted) {
         const std::vector<std::string> names = usable_names(set, family_of(set, key.family));
         const float size = static_cast<float>(key.size_centi) / 100.0f;
         const float px = names.empty() ? std::round(size) : line_height_for(ft, set.fonts.find(names[0])->second, size);
+        const ImWchar* ranges = s.wide ? kRanges : kBaseRanges;
         ImFont* font = nullptr;
         bool added_any = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::vector<unsigned char>& bytes = set.fonts.find(names[i])->second;
             ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;
+            // ImGui copies the whole file for every size and source it does not own (some 85 MB
+            // for the pages' sizes): it is told it owns them, so that it keeps our bytes (the
+            // font set stays alive with the atlas), and told otherwise at once so that it never
+            // frees them.
+            cfg.FontDataOwnedByAtlas = true;
             cfg.MergeMode = added_any;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = true;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", names[i].c_str(), static_cast<double>(px));
             ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size()), px, &cfg, kRanges);
+                                                   static_cast<int>(bytes.size()), px, &cfg, ranges);
+            if (!atlas.ConfigData.empty()) atlas.ConfigData.back().FontDataOwnedByAtlas = false;
             if (!f) continue;
             if (!added_any) font = f;
             added_any = true;
@@ -284,9 +307,13 @@ void bake() {
             font = atlas.AddFontDefault(&cfg);
         } else {
             add_wide_glyphs(atlas, font, set, names, static_cast<int>(px), ft, glyphs);
+            if (!s.wide) with_placeholders.push_back(font);
         }
         s.baked[key] = font;
     }
+    // Three texels, never written, so that the middle one samples as transparent.
+    const int placeholder_rect = with_placeholders.empty() ? -1 : atlas.AddCustomRectRegular(3, 3);
+    s.placeholders = false;
     if (!atlas.Build()) {
         // A file that holds no usable font: start again with ImGui's own font only.
         atlas.Clear();
@@ -298,6 +325,27 @@ void bake() {
             s.baked[key] = atlas.AddFontDefault(&cfg);
         }
         atlas.Build();
+        with_placeholders.clear();
+    }
+    if (!with_placeholders.empty()) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(placeholder_rect);
+        if (r->IsPacked()) {
+            const ImVec2 uv((static_cast<float>(r->X) + 1.5f) * atlas.TexUvScale.x,
+                            (static_cast<float>(r->Y) + 1.5f) * atlas.TexUvScale.y);
+            for (ImFont* font : with_placeholders) {
+                for (const ImWchar* range = kRanges; range[0]; range += 2) {
+                    for (unsigned c = range[0]; c <= range[1]; ++c) {
+                        const auto code = static_cast<ImWchar>(c);
+                        if (font->FindGlyphNoFallback(code)) continue;
+                        font->AddGlyph(nullptr, code, 0.0f, 0.0f, 1.0f, 1.0f, uv.x, uv.y, uv.x, uv.y,
+                                       font->FallbackAdvanceX);
+                    }
+                }
+                font->BuildLookupTable();
+            }
+            s.placeholder_uv = uv;
+            s.placeholders = true;
+        }
     }
     unsigned char* alpha = nullptr;
     int tex_w = 0, tex_h = 0;
@@ -309,11 +357,11 @@ void bake() {
             std::memcpy(alpha + static_cast<std::size_t>(r->Y + y) * tex_w + r->X,
                         &g.pixels[static_cast<std::size_t>(y) * g.width], static_cast<std::size_t>(g.width));
     }
-    unsigned char* rgba = nullptr;
-    atlas.GetTexDataAsRGBA32(&rgba, &tex_w, &tex_h);
+    // The four-byte form, when a renderer asks for it, is made from these bytes, custom glyphs and all.
     io.FontDefault = s.baked[BakeKey{std::string(kProportional), size_key(set.default_size)}];
     s.built = s.set;
     s.dirty = false;
+    s.rebuilt = true;
 }
 
 }  // namespace
@@ -425,6 +473,34 @@ std::string drawable_text(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// A frame drew a placeholder: everything is baked before the next.
+void look_for_placeholders_drawn() {
+    FontState& s = state();
+    if (!s.placeholders || s.wide || ImGui::GetCurrentContext() == nullptr) return;
+    const int frame = ImGui::GetFrameCount();
+    if (frame == s.scanned_frame) return;
+    s.scanned_frame = frame;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return;
+    const ImVec2 uv = s.placeholder_uv;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        // A glyph is four vertices in a row, all with the placeholder's texel: every fourth
+        // vertex meets one of them.
+        const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
+        for (int i = 0; i < vertices.Size; i += 4) {
+            if (vertices.Data[i].uv.x == uv.x && vertices.Data[i].uv.y == uv.y) {
+                s.wide = true;
+                s.dirty = true;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 namespace detail {
 
 void fonts_attach_context() {
@@ -433,20 +509,42 @@ void fonts_attach_context() {
     s.wanted.clear();
     s.baked.clear();
     s.dirty = true;
+    s.rebuilt = false;
+    s.wide = false;
+    s.placeholders = false;
+    s.scanned_frame = -1;
 }
 
-bool fonts_pending() { return state().dirty; }
+bool fonts_pending() {
+    look_for_placeholders_drawn();
+    return state().dirty;
+}
 
 bool fonts_prepare_frame() {
+    look_for_placeholders_drawn();
+    want_what_every_frame_needs();
+    FontState& s = state();
+    if (s.dirty) bake();
+    return std::exchange(s.rebuilt, false);
+}
+
+}  // namespace detail
+
+void bake_fonts() {
+    if (ImGui::GetCurrentContext() == nullptr) return;
+    detail::want_what_every_frame_needs();
+    if (state().dirty) bake();
+}
+
+namespace detail {
+
+void want_what_every_frame_needs() {
     FontState& s = state();
     if (!s.set) set_fonts(default_font_set());
     const BakeKey def{std::string(kProportional), size_key(s.set->default_size)};
     if (s.wanted.insert(def).second) s.dirty = true;
     for (const auto& [fam, size] : s.set->preload)
         if (s.wanted.insert(BakeKey{fam, size_key(size)}).second) s.dirty = true;
-    if (!s.dirty) return false;
-    bake();
-    return true;
 }
 
 }  // namespace detail

@@ -48,6 +48,10 @@ std::optional<std::vector<unsigned char>> read_system_font(SystemFont which);
 // takes effect from the next frame.
 void set_fonts(FontSet fonts);
 
+// Bakes now, in the current ImGui context, what the font set needs, rather than before the next
+// frame: for start-up work to run on another thread meanwhile. Nothing without a context.
+void bake_fonts();
+
 // The baked font of the family at the size. Sizes are em sizes in points, as in other toolkits
 // (ImGui's FontSize of the result is the line height, e.g. 15 for DejaVu Sans at 13). An unknown family gives the
 // proportional one. A size not baked yet is baked before the next frame, and this frame gets the nearest baked size.

@@ -97,6 +97,64 @@ void clear_current() {
 // Draws the frame into an offscreen framebuffer, so that a covered or off-screen window still
 // gives its true image, reads it back, then copies it to the window. Falls back to reading the
 // window's own back buffer when framebuffer objects are unavailable.
+// The font atlas as the GPU's texture. Where the context can swizzle, one byte a texel, read as
+// white with that alpha, instead of the four bytes of ImGui's own upload: the same samples for a
+// quarter of the memory, and no four-byte copy of the atlas made at all.
+class FontTexture {
+public:
+    FontTexture() {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        int major = 0, minor = 0;
+        if (version) std::sscanf(version, "%d.%d", &major, &minor);
+        swizzle_ = major > 3 || (major == 3 && minor >= 3) ||
+                   (extensions && (std::strstr(extensions, "GL_ARB_texture_swizzle") ||
+                                   std::strstr(extensions, "GL_EXT_texture_swizzle")));
+    }
+    ~FontTexture() { release(); }
+    FontTexture(const FontTexture&) = delete;
+    FontTexture& operator=(const FontTexture&) = delete;
+
+    // After a bake: the atlas's pixels go up, and the atlas lets go of its own copy of them.
+    void upload() {
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        release();
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        int width = 0, height = 0;
+        if (swizzle_) {
+            unsigned char* alpha = nullptr;
+            atlas.GetTexDataAsAlpha8(&alpha, &width, &height);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+            const GLint white_with_alpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
+        } else {
+            unsigned char* rgba = nullptr;
+            atlas.GetTexDataAsRGBA32(&rgba, &width, &height);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
+        // Not read again until the next bake makes new ones.
+        atlas.ClearTexData();
+    }
+
+private:
+    void release() {
+        if (texture_) glDeleteTextures(1, &texture_);
+        texture_ = 0;
+    }
+    GLuint texture_ = 0;
+    bool swizzle_ = false;
+};
+
 std::optional<Image> render_with_capture(GlFbo& gl, bool have_fbo, int w, int h) {
     Image img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     GLuint fbo = 0, rbo = 0;
@@ -255,6 +313,10 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
     ctx_guard.glfw = true;
     if (!ImGui_ImplOpenGL3_Init("#version 130")) return make_error("Could not set up OpenGL 3 rendering");
     ctx_guard.gl = true;
+    // The backend's own objects, while the atlas is still empty: its font texture is then ImGui's
+    // small built-in font, and ours takes its place once the fonts are baked.
+    if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return make_error("Could not set up OpenGL 3 rendering");
+    FontTexture font_texture;
 
     auto repaint = std::make_shared<detail::RepaintState>();
     repaint->set_wake([] { glfwPostEmptyEvent(); });
@@ -272,7 +334,6 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
     bool pending_close = false;
     bool want_screenshot = false;
     std::optional<Image> pending_screenshot;
-    bool device_ready = false;
     std::uint64_t number = 0;
     detail::LayoutWatch layout;
     g_settle_frames = 3;
@@ -306,12 +367,8 @@ Status run_window(const WindowOptions& options, const AppFactory& factory) {
         repaint->pending.store(false);
         (void)repaint->take_deadline();
 
-        if (detail::fonts_prepare_frame() && device_ready) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        }
+        if (detail::fonts_prepare_frame()) font_texture.upload();
         ImGui_ImplOpenGL3_NewFrame();
-        device_ready = true;
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         Frame frame(fs);

@@ -176,6 +176,38 @@ TEST(LocalZone, ConversionsFollowTz) {
     EXPECT_EQ(unix_from_local(ldt("2024-03-14T20:55:00.999")), 1710446100);
 }
 
+// The zone is read again for every change of TZ, however quickly they follow one another (the
+// system zone alone is read at most once a second). TZ is changed here without tzset(), as a
+// program that sets it does.
+TEST(LocalZone, EveryChangeOfTzTakesEffectAtOnce) {
+    test::ScopedEnv env;
+    env.keep("TZ");
+    const auto set_tz = [](const char* tz) { tz ? setenv("TZ", tz, 1) : unsetenv("TZ"); };
+    const std::int64_t winter = 1710446100;
+    struct Step {
+        const char* tz;  // nullptr: unset
+        const char* local;
+    };
+    const Step steps[] = {
+        {test::kCentralEurope, "2024-03-14T20:55:00"}, {"UTC0", "2024-03-14T19:55:00"},
+        {"EST5", "2024-03-14T14:55:00"},               {test::kCentralEurope, "2024-03-14T20:55:00"},
+        {"UTC0", "2024-03-14T19:55:00"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Step& step : steps) {
+            set_tz(step.tz);
+            EXPECT_EQ(format_local_date_time(local_from_unix(winter)), step.local) << step.tz;
+        }
+    }
+    // Unset, then the same zone set again: both are changes.
+    set_tz(nullptr);
+    const std::string system_zone = format_local_date_time(local_from_unix(winter));
+    set_tz("EST5");
+    EXPECT_EQ(format_local_date_time(local_from_unix(winter)), "2024-03-14T14:55:00");
+    set_tz(nullptr);
+    EXPECT_EQ(format_local_date_time(local_from_unix(winter)), system_zone);
+}
+
 TEST(LocalZone, NowIsTheWallClockOfTheZone) {
     test::ScopedZone zone(test::kCentralEurope);
     const auto before = system_clock::now();

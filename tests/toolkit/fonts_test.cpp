@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <string>
+
 #include "toolkit/fonts.hpp"
 #include "toolkit/headless.hpp"
 
@@ -124,4 +127,45 @@ TEST(Fonts, EmptyFontSetStillDraws) {
     w.run_frames(2);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(w.find("still here"));
+}
+
+namespace {
+
+bool baked(const ImFont* f, ImWchar c) {
+    const ImFontGlyph* g = f->FindGlyphNoFallback(c);
+    return g != nullptr && g->U0 != g->U1;  // a placeholder samples one texel
+}
+
+}  // namespace
+
+// Latin, punctuation and the program's symbols are baked up front; other scripts and symbol
+// blocks once a frame has drawn them, before the next frame.
+TEST(Fonts, OtherScriptsAreBakedBeforeTheFrameAfterTheFirstThatDrawsThem) {
+    tk::HeadlessWindow w;
+    tk::set_fonts(tk::default_font_set());
+    const char* text = "\xD0\x96\xD0\xB0\xD0\xBD\xD1\x80 \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 \xE2\x99\xAB";
+    bool show = false;
+    ImFont* body = nullptr;
+    ImFont* small = nullptr;
+    w.start(tk::make_app([&](tk::Frame&) {
+        body = tk::font(tk::kProportional, 13);
+        small = tk::font(tk::kProportional, 12);
+        ImGui::TextUnformatted("Latin only: caf\xC3\xA9 \xE2\x80\x94 \xE2\x96\xB6 \xE2\x98\x85");
+        if (show) {
+            ImGui::PushFont(small);
+            ImGui::TextUnformatted(text);
+            ImGui::PopFont();
+        }
+    }));
+    w.run_frames(3);
+    for (ImWchar c : {0x00E9, 0x2014, 0x25B6, 0x2605, 0x2B07, 0x23F0, 0xFFFD}) EXPECT_TRUE(baked(body, c)) << std::hex << c;
+    for (ImWchar c : {0x0416, 0x0395, 0x266B}) EXPECT_FALSE(baked(body, c)) << "not drawn yet: " << std::hex << c;
+    show = true;
+    w.run_frame();
+    w.run_frame();
+    for (ImFont* f : {body, small}) {
+        for (ImWchar c : {0x0416, 0x0430, 0x0395, 0x03AC, 0x266B}) EXPECT_TRUE(baked(f, c)) << std::hex << c;
+    }
+    const auto texts = w.visible_texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(text)), texts.end());
 }
