@@ -9,6 +9,7 @@
 #include "app_test_support.hpp"
 #include "platform/process.hpp"
 #include "support/process_output.hpp"
+#include "support/x_server.hpp"
 #include "toolkit/image.hpp"
 
 namespace morvane {
@@ -20,38 +21,7 @@ const std::filesystem::path program = MORVANE_BINARY_DIR "/morvane";
 
 using test::read_all;
 
-// A private X server on a free display (Xvfb picks it and tells its number), or the one the
-// test run already has.
-class XServer {
-public:
-    XServer() {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
-            display_ = d;
-            return;
-        }
-        auto started = Process::start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                                      StdStreams{StdStream::Null, StdStream::Pipe, StdStream::Null});
-        if (!started) return;
-        server_ = *started;
-        InputPipe out = server_->take_stdout();
-        std::string number;
-        char c;
-        while (true) {
-            Result<std::size_t> got = out.read_some(std::span<char>(&c, 1));
-            if (!got || *got == 0 || c == '\n') break;
-            number.push_back(c);
-        }
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (server_) (void)server_->kill();
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    std::shared_ptr<Process> server_;
-    std::string display_;
-};
+using test::XServer;
 
 class Program : public test::TempHome {
 protected:

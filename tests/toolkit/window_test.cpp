@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/scoped_env.hpp"
+#include "support/x_server.hpp"
 #include "toolkit/layout_watch.hpp"
 #include "toolkit/window.hpp"
 
@@ -170,6 +171,11 @@ TEST(Window, TimedRepaintWakesAnIdleLoop) {
 
 TEST(Window, AChangedLayoutGetsItsFrameAndThenTheLoopIdles) {
     if (!have_display()) GTEST_SKIP() << "no X display";
+    // Frames are counted, so no other test's window may send this one events: a display of its own.
+    morvane::test::XServer server(morvane::test::XServer::Use::Private);
+    ASSERT_FALSE(server.display().empty()) << "no private X server";
+    morvane::test::ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
     std::atomic<int> frames{0}, lines{3};
     std::atomic<bool> close{false};
     int at_rest = 0;
