@@ -42,6 +42,7 @@ public:
     void reserve(std::size_t bytes);
     void append(std::string_view piece);
     std::string_view view() const { return {data_, size_}; }
+    char* data() { return data_; }
     std::size_t size() const { return size_; }
 
 private:
@@ -56,16 +57,17 @@ Result<JsonDocument> parse_json_answer(std::string_view body);
 // The same without a copy of the body.
 Result<JsonDocument> parse_json_answer(const AnswerBody& body);
 
-// For an answer that is a JSON array, each(element) for its elements in order: true. A large
-// answer is read a run of elements at a time, so that no tree of the whole of it is built. For any other JSON value, nothing
-// and false. The errors are parse_json_answer's; when the answer turns out broken after some
-// elements, restart() is called first, so the caller drops what it made of them (and it may be
-// called once before a second, whole reading that delivers the elements again).
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+// For an answer that is a JSON array, each(element) for its elements in order: true. An answer
+// is read a run of elements at a time where it lies, so that no tree of the whole of it is built;
+// its bytes are as they were when this returns. For any other JSON value, nothing and false. The
+// errors are parse_json_answer's; when the answer turns out broken after some elements, restart()
+// is called first, so the caller drops what it made of them (and it may be called before a
+// second, whole reading that delivers the elements again).
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each);
 // The same with a parser kept from answer to answer (the elements live in its memory until its
-// next use); expect(count) is told the number of elements first when it is known ahead.
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+// next use); expect(count) is told about how many elements to expect, before the first.
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each,
                                      simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect);
 
