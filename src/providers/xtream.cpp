@@ -40,9 +40,14 @@ Result<std::string> normalize_server_url(std::string_view typed) {
 }
 
 std::string percent_encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    append_percent_encoded(out, text);
+    return out;
+}
+
+void append_percent_encoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -55,7 +60,6 @@ std::string percent_encode(std::string_view text) {
             out.push_back(kHex[c & 0x0F]);
         }
     }
-    return out;
 }
 
 std::string xtream_stream_url(std::string_view server, std::string_view kind, std::string_view username,

@@ -16,6 +16,8 @@ Result<std::string> normalize_server_url(std::string_view typed);
 
 // Unreserved ASCII (A-Z a-z 0-9 - . _ ~) is kept; every other byte becomes %XX (upper-case hex).
 std::string percent_encode(std::string_view text);
+// The same, appended to `out`.
+void append_percent_encoded(std::string& out, std::string_view text);
 
 // "{server}/{kind}/{user}/{password}/{stream_id}.{extension}". The server is trimmed of spaces and
 // trailing slashes; every other part is percent-encoded, so a server-sent id cannot change the path.

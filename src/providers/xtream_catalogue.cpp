@@ -45,8 +45,11 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
                            std::string_view extension) {
     if (!is_blank(direct)) return direct;
     std::string url;
-    url.reserve(prefix.size() + id.size() + extension.size() + 1);
-    url.append(prefix).append(percent_encode(id)).append(".").append(percent_encode(extension));
+    url.reserve(prefix.size() + 3 * (id.size() + extension.size()) + 1);
+    url.append(prefix);
+    append_percent_encoded(url, id);
+    url.push_back('.');
+    append_percent_encoded(url, extension);
     return url;
 }
 

@@ -77,6 +77,12 @@ std::string json_value_text(simdjson::dom::element value);
 // The fields `keys` of an object, found in one pass over its members (the first of a repeated
 // key, as json_field_text finds it); a field that is missing, or a value that is not an object,
 // leaves its place empty.
+// Keys of one object often share their length and their start ("stream_icon", "stream_type"),
+// so the last byte is looked at before the rest.
+inline bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
+}
+
 template <std::size_t N>
 struct JsonFields {
     std::array<std::optional<simdjson::dom::element>, N> values;
@@ -86,7 +92,7 @@ struct JsonFields {
         std::size_t left = N;
         for (const simdjson::dom::key_value_pair member : object) {
             for (std::size_t k = 0; k < N; ++k) {
-                if (!values[k] && member.key == keys[k]) {
+                if (!values[k] && same_key(member.key, keys[k])) {
                     values[k] = member.value;
                     --left;
                     break;
