@@ -91,6 +91,11 @@ std::string xtream_query_param(std::string_view name, std::string_view value) {
 }
 
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra) {
+    return xtream_fetch(provider, action, extra, AnswerBody());
+}
+
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused) {
     auto server = normalize_server_url(provider.base_url);
     if (!server) return make_error(server.error());
     HttpRequest request;
@@ -102,7 +107,8 @@ Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view actio
 
     // Streamed so that a failure of the request itself (unreachable, error status) can be told
     // from one while reading the body, and so the body stops at its cap without an error.
-    AnswerBody body;
+    AnswerBody body = std::move(reused);
+    body.clear();
     bool answered = false;
     auto response = http_get_streamed(
         request,

@@ -36,6 +36,9 @@ std::string xtream_query_param(std::string_view name, std::string_view value);
 // One GET of player_api.php (60 s, 5 redirects, gzip) and its body as read (at most
 // 1,000,000,000 bytes, cut there without an error).
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra);
+// The same into the memory of an earlier answer's body.
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused);
 
 // xtream_fetch and its answer read whole as JSON.
 Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action,

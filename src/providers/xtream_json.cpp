@@ -335,6 +335,11 @@ void AnswerBody::reserve(std::size_t bytes) {
     std::memset(data_ + size_, 0, simdjson::SIMDJSON_PADDING);
 }
 
+void AnswerBody::clear() {
+    size_ = 0;
+    if (data_ != nullptr) std::memset(data_, 0, simdjson::SIMDJSON_PADDING);
+}
+
 void AnswerBody::append(std::string_view piece) {
     if (size_ + piece.size() > capacity_ || data_ == nullptr)
         reserve(std::max({size_ + piece.size(), capacity_ * 2, std::size_t{1} << 16}));

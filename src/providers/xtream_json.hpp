@@ -40,6 +40,8 @@ public:
     AnswerBody& operator=(const AnswerBody&) = delete;
 
     void reserve(std::size_t bytes);
+    // Empty, its memory kept for the next answer.
+    void clear();
     void append(std::string_view piece);
     std::string_view view() const { return {data_, size_}; }
     char* data() { return data_; }
@@ -78,9 +80,14 @@ std::string json_value_text(simdjson::dom::element value);
 // key, as json_field_text finds it); a field that is missing, or a value that is not an object,
 // leaves its place empty.
 // Keys of one object often share their length and their start ("stream_icon", "stream_type"),
-// so the last byte is looked at before the rest.
+// so the last byte is looked at before the rest; keys are short, so no library call compares them.
 inline bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    if (a.back() != b.back()) return false;
+    for (std::size_t i = 0; i + 1 < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 template <std::size_t N>
