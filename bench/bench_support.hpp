@@ -17,7 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace morvane::bench {
+
+// Start-up reads the data folder: point it at a fresh empty one, never the user's, removed with
+// everything in it when the program ends.
+inline void use_empty_data_folder() {
+    static const test::TempFolder folder("morvane-bench");
+    setenv("MORVANE_DATA_DIR", (folder.path() / "data").c_str(), 1);
+}
 
 struct Ratio {
     std::string measured;   // benchmark name (the function's)

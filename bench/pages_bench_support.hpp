@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/frame.hpp"
+#include "bench_support.hpp"
 #include "app/name_cache.hpp"
 #include "model/orders.hpp"
 #include "providers/guide_ops.hpp"
@@ -33,15 +34,6 @@ namespace tk = morvane::toolkit;
 // The search text the bare frames show in their search box.
 inline constexpr const char* kBareSearch = "news";
 
-// Start-up reads the data folder: point it at a fresh empty one, never the user's.
-inline void use_empty_data_folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-pages-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return std::string("morvane-pages-bench-data");
-        return pattern;
-    }();
-    setenv("MORVANE_DATA_DIR", (folder + "/data").c_str(), 1);
-}
 
 // The i-th generated name: two or three words of the vocabulary and a number.
 inline std::string generated_name(std::size_t i) {

@@ -39,14 +39,9 @@ constexpr std::size_t kGuideChannels = 20'000;
 constexpr std::size_t kProgrammesPerChannel = 15;  // 300,000 in all
 constexpr const char* kGuideFind = "news";
 
-// Start-up reads the data folder: point it at a fresh empty one, never the user's.
+// A fresh empty data folder, and the zone as a desktop has it: TZ unset, /etc/localtime read.
 void use_empty_data_folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return std::string("morvane-bench-data");
-        return pattern;
-    }();
-    setenv("MORVANE_DATA_DIR", (folder + "/data").c_str(), 1);
+    bench::use_empty_data_folder();
     unsetenv("TZ");
 }
 

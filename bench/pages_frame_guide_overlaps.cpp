@@ -32,14 +32,8 @@ constexpr std::size_t kChannels = 20;
 constexpr std::size_t kOverlapping = 1'000'000;
 constexpr std::size_t kBackToBack = 300'000;
 
-// Start-up reads the data folder: point it at a fresh empty one, never the user's.
 void use_empty_data_folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return std::string("morvane-bench-data");
-        return pattern;
-    }();
-    setenv("MORVANE_DATA_DIR", (folder + "/data").c_str(), 1);
+    bench::use_empty_data_folder();
     setenv("TZ", "UTC", 1);
 }
 

@@ -9,19 +9,13 @@
 
 #include "app/frame.hpp"
 #include "bench_support.hpp"
-#include "support/temp_folder.hpp"
 #include "toolkit/headless.hpp"
 
 namespace {
 
 namespace tk = morvane::toolkit;
 
-// Start-up reads the data folder: point it at a fresh empty one, never the user's, removed with
-// everything in it when the program ends.
-void use_empty_data_folder() {
-    static const morvane::test::TempFolder folder("morvane-bench");
-    setenv("MORVANE_DATA_DIR", (folder.path() / "data").c_str(), 1);
-}
+using morvane::bench::use_empty_data_folder;
 
 void BM_BareImGuiFrame(benchmark::State& state) {
     tk::HeadlessWindow window;
