@@ -37,7 +37,9 @@ bool representable(std::int64_t unix_seconds) { return local_fields_of_unix(unix
 
 // On one line, as far as the clip in force lets it show.
 void draw_text(ImDrawList* draw, ImFont* font, ImVec2 at, ImU32 colour, std::string_view text) {
-    const std::string line = toolkit::one_line_text(text, draw->GetClipRectMax().x - at.x, font, font->FontSize);
+    std::string buffer;
+    const std::string_view line =
+        toolkit::one_line_view(text, draw->GetClipRectMax().x - at.x, buffer, font, font->FontSize);
     draw->AddText(font, font->FontSize, at, colour, line.data(), line.data() + line.size());
 }
 

@@ -185,15 +185,58 @@ std::string unwrapped_lines(std::string_view text, float visible_width, int max_
     return out;
 }
 
+constexpr std::size_t kNotPlain = std::string_view::npos;
+
+// How many bytes one_line_text keeps of a line it leaves as it is: one whose characters up to the
+// cut are ASCII or well-formed below U+10000 (drawn as they are) and none a control character.
+// kNotPlain for any other line. Keeps and measures what the general cut does, in the same order.
+std::size_t plain_line_length(std::string_view text, float width, std::size_t budget, const Measure& m) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    const auto* p = begin;
+    const auto follows = [&](std::ptrdiff_t i) { return (p[i] & 0xC0) == 0x80; };
+    float x = 0.0f;
+    for (std::size_t count = 0; p < end && count < budget && x <= width; ++count) {
+        unsigned int c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return kNotPlain;
+            ++p;
+        } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && follows(1)) {
+            c = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            if (c < 0xA0) return kNotPlain;
+            p += 2;
+        } else if (c >= 0xE0 && c < 0xF0 && end - p >= 3 && follows(1) && follows(2)) {
+            c = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (c < 0x800 || (c >= 0xD800 && c < 0xE000) || c == 0x2028 || c == 0x2029) return kNotPlain;
+            p += 3;
+        } else {
+            return kNotPlain;
+        }
+        x += m.advance(c);
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
 }  // namespace
 
 std::string one_line_text(std::string_view text, float width, const ImFont* font, float size) {
+    std::string buffer;
+    const std::string_view line = one_line_view(text, width, buffer, font, size);
+    return line.data() == buffer.data() ? std::move(buffer) : std::string(line);
+}
+
+std::string_view one_line_view(std::string_view text, float width, std::string& buffer, const ImFont* font,
+                               float size) {
     const Measure m(font, size);
     // Characters of no width (combining marks) still draw: they count against a budget of their own.
     const std::size_t budget =
         std::min(kMaxDrawnCharacters, static_cast<std::size_t>(std::max(width, 0.0f)) * 2 + 16);
-    std::string buffer;
-    text = drawable_view(budget_prefix(text, budget), buffer);  // measured as it is drawn
+    // Most lines are drawn as they are: only as far as the cut is read, nothing is copied. What
+    // follows the cut cannot change the kept part (drawable_text leaves these characters alone).
+    if (const std::size_t plain = plain_line_length(text, width, budget, m); plain != kNotPlain)
+        return text.substr(0, plain);
+    std::string drawable;
+    text = drawable_view(budget_prefix(text, budget), drawable);  // measured as it is drawn
     const char* end = text.data() + text.size();
     const char* p = text.data();
     std::string out;
@@ -211,13 +254,15 @@ std::string one_line_text(std::string_view text, float width, const ImFont* font
             x += m.advance(c);
         }
     }
-    return out;
+    buffer = std::move(out);
+    return buffer;
 }
 
 void one_line_label(std::string_view text) {
     const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
     const float visible = window ? window->ClipRect.Max.x - window->DC.CursorPos.x : FLT_MAX;
-    const std::string line = one_line_text(text, visible);
+    std::string buffer;
+    const std::string_view line = one_line_view(text, visible, buffer);
     ImGui::TextUnformatted(line.data(), line.data() + line.size());
 }
 

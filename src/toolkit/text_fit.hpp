@@ -25,6 +25,10 @@ inline constexpr int kDescriptionLines = 30;
 // shown as a space, and nothing after the first character that reaches past `width` (the rest
 // would be clipped anyway). `font` and `size` default to the current ones.
 std::string one_line_text(std::string_view text, float width, const ImFont* font = nullptr, float size = 0.0f);
+// The same line without a copy where it can: a view of `text` itself when the line is the text's
+// start unchanged, else of `buffer`, which holds it.
+std::string_view one_line_view(std::string_view text, float width, std::string& buffer, const ImFont* font = nullptr,
+                               float size = 0.0f);
 
 // A label of one line at the cursor, as one_line_text cut to what is visible of the window from the
 // cursor rightwards.

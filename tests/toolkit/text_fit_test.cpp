@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <functional>
 #include <string>
 
@@ -58,6 +59,56 @@ TEST(OneLineText, ControlCharactersBecomeSpacesAndTheLineStopsPastTheWidth) {
         std::string marks;
         for (int i = 0; i < 100'000; ++i) marks += "\xCC\x81";  // U+0301 combining acute
         EXPECT_LE(tk::one_line_text(marks, 100.0f).size(), 2u * (2 * 100 + 16));
+    });
+}
+
+// Unrounded, as the cut adds the advances up.
+float advances_of(std::string_view text) {
+    return ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+// The text without its last UTF-8 character.
+std::string without_last_character(std::string text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+TEST(OneLineText, PlainLinesAreCutAsLinesWithControlCharactersAreAndNotCopied) {
+    in_frame([] {
+        // A tab is shown as a space: the line with tabs takes the general cut, the one with spaces
+        // the plain one, and both must keep the same characters at every width.
+        const std::string plain[] = {
+            "Beyond The Line 10:25–11:45 AM",
+            "ΑΠΟΚΑΛΥΨΕΙΣ και ΡΟΥΚ ΖΟΥΚ • 中文字幕 ☆",
+            "Ends in a wide character past the cut 😀",
+            "Ends in a stray byte past the cut \x85",
+            "Ends in a byte no character starts with past the cut \xF5",
+            "Ends in an overlong slash past the cut \xC0\xAF",
+        };
+        for (const std::string& text : plain) {
+            std::string tabbed = text;
+            std::replace(tabbed.begin(), tabbed.end(), ' ', '\t');
+            const std::size_t sure = text.find(" past the cut");  // what precedes it is plain
+            for (float w = -1.0f; w <= 420.0f; w += 1.0f) {
+                const std::string line = tk::one_line_text(text, w);
+                EXPECT_EQ(tk::one_line_text(tabbed, w), line) << text << " at " << w;
+                std::string buffer;
+                const std::string_view view = tk::one_line_view(text, w, buffer);
+                EXPECT_EQ(view, line) << text << " at " << w;
+                if (line.size() > sure) continue;
+                EXPECT_EQ(view.data(), text.data()) << "the text's own bytes: " << text << " at " << w;
+                EXPECT_TRUE(text.starts_with(line));
+                if (line.size() < text.size()) {
+                    EXPECT_GT(advances_of(line), w) << "reaches past the width";
+                }
+                EXPECT_LE(advances_of(without_last_character(line)), std::max(w, 0.0f)) << "by one character at most";
+            }
+        }
+        std::string buffer;
+        const std::string_view changed = tk::one_line_view("Line\nbreak", 1000.0f, buffer);
+        EXPECT_EQ(changed, "Line break");
+        EXPECT_EQ(changed.data(), buffer.data());
     });
 }
 
