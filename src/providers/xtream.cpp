@@ -40,9 +40,14 @@ Result<std::string> normalize_server_url(std::string_view typed) {
 }
 
 std::string percent_encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    append_percent_encoded(out, text);
+    return out;
+}
+
+void append_percent_encoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -55,7 +60,6 @@ std::string percent_encode(std::string_view text) {
             out.push_back(kHex[c & 0x0F]);
         }
     }
-    return out;
 }
 
 std::string xtream_stream_url(std::string_view server, std::string_view kind, std::string_view username,
@@ -87,6 +91,11 @@ std::string xtream_query_param(std::string_view name, std::string_view value) {
 }
 
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra) {
+    return xtream_fetch(provider, action, extra, AnswerBody());
+}
+
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused) {
     auto server = normalize_server_url(provider.base_url);
     if (!server) return make_error(server.error());
     HttpRequest request;
@@ -98,7 +107,8 @@ Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view actio
 
     // Streamed so that a failure of the request itself (unreachable, error status) can be told
     // from one while reading the body, and so the body stops at its cap without an error.
-    AnswerBody body;
+    AnswerBody body = std::move(reused);
+    body.clear();
     bool answered = false;
     auto response = http_get_streamed(
         request,

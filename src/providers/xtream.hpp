@@ -16,6 +16,8 @@ Result<std::string> normalize_server_url(std::string_view typed);
 
 // Unreserved ASCII (A-Z a-z 0-9 - . _ ~) is kept; every other byte becomes %XX (upper-case hex).
 std::string percent_encode(std::string_view text);
+// The same, appended to `out`.
+void append_percent_encoded(std::string& out, std::string_view text);
 
 // "{server}/{kind}/{user}/{password}/{stream_id}.{extension}". The server is trimmed of spaces and
 // trailing slashes; every other part is percent-encoded, so a server-sent id cannot change the path.
@@ -34,6 +36,9 @@ std::string xtream_query_param(std::string_view name, std::string_view value);
 // One GET of player_api.php (60 s, 5 redirects, gzip) and its body as read (at most
 // 1,000,000,000 bytes, cut there without an error).
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra);
+// The same into the memory of an earlier answer's body.
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused);
 
 // xtream_fetch and its answer read whole as JSON.
 Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action,

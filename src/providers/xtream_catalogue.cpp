@@ -45,8 +45,11 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
                            std::string_view extension) {
     if (!is_blank(direct)) return direct;
     std::string url;
-    url.reserve(prefix.size() + id.size() + extension.size() + 1);
-    url.append(prefix).append(percent_encode(id)).append(".").append(percent_encode(extension));
+    url.reserve(prefix.size() + 3 * (id.size() + extension.size()) + 1);
+    url.append(prefix);
+    append_percent_encoded(url, id);
+    url.push_back('.');
+    append_percent_encoded(url, extension);
     return url;
 }
 
@@ -54,16 +57,19 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
 // whole answer is built and the body is let go before the next request. A request that failed is
 // an error, so an import never replaces good records by an empty list; an answer of another
 // shape reads as no records.
+// `buffer` lends its memory to the answer and gets it back, so the lists fault in only as much
+// fresh memory as the largest of them needs.
 template <typename Make>
-auto fetch_list(const Provider& provider, std::string_view action, simdjson::dom::parser& parser, Make make)
-    -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
+auto fetch_list(const Provider& provider, std::string_view action, simdjson::dom::parser& parser,
+                AnswerBody& buffer, Make make) -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
     using Record = decltype(make(simdjson::dom::element{}));
-    auto body = xtream_fetch(provider, action, "");
+    auto body = xtream_fetch(provider, action, "", std::move(buffer));
     if (!body) return make_error(body.error());
     std::vector<Record> records;
     auto read = for_each_answer_element(
         *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); }, parser,
         [&](std::size_t count) { records.reserve(count); });
+    buffer = std::move(*body);
     if (!read) return make_error(read.error());
     return records;
 }
@@ -177,7 +183,8 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
 Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
                                                       ContentKind content) {
     simdjson::dom::parser parser;
-    return fetch_list(provider, action, parser,
+    AnswerBody buffer;
+    return fetch_list(provider, action, parser, buffer,
                       [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
@@ -200,22 +207,26 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
                                  std::make_move_iterator(categories->end()));
     }
 
-    const StreamSource live{account, stream_url_prefix(account, "live")};
-    // One parser for the lists: each would otherwise fault in fresh memory for its tree.
-    simdjson::dom::parser parser;
-    auto channels = fetch_list(provider, "get_live_streams", parser,
-                               [&](simdjson::dom::element e) { return channel_from(e, live); });
-    if (!channels) return make_error(channels.error());
-    const StreamSource films{account, stream_url_prefix(account, "movie")};
-    auto movies = fetch_list(provider, "get_vod_streams", parser,
-                             [&](simdjson::dom::element e) { return movie_from(e, films); });
-    if (!movies) return make_error(movies.error());
-    auto series = fetch_list(provider, "get_series", parser,
-                             [&](simdjson::dom::element e) { return series_from(e, provider.id); });
-    if (!series) return make_error(series.error());
-    result.channels = std::move(*channels);
-    result.movies = std::move(*movies);
-    result.series = std::move(*series);
+    {
+        const StreamSource live{account, stream_url_prefix(account, "live")};
+        // One parser and one body buffer for the lists, let go before the guide is read: each list
+        // would otherwise fault in fresh memory for both.
+        simdjson::dom::parser parser;
+        AnswerBody buffer;
+        auto channels = fetch_list(provider, "get_live_streams", parser, buffer,
+                                   [&](simdjson::dom::element e) { return channel_from(e, live); });
+        if (!channels) return make_error(channels.error());
+        const StreamSource films{account, stream_url_prefix(account, "movie")};
+        auto movies = fetch_list(provider, "get_vod_streams", parser, buffer,
+                                 [&](simdjson::dom::element e) { return movie_from(e, films); });
+        if (!movies) return make_error(movies.error());
+        auto series = fetch_list(provider, "get_series", parser, buffer,
+                                 [&](simdjson::dom::element e) { return series_from(e, provider.id); });
+        if (!series) return make_error(series.error());
+        result.channels = std::move(*channels);
+        result.movies = std::move(*movies);
+        result.series = std::move(*series);
+    }
 
     result.summary = std::to_string(result.channels.size()) + " channels, " + std::to_string(result.movies.size()) +
                      " movies, " + std::to_string(result.series.size()) + " series";

@@ -242,6 +242,70 @@ std::size_t element_end(std::string_view t, std::size_t i) {
     return std::string_view::npos;
 }
 
+// The place of a ',' at or after `from` that most likely ends an element of an array of objects:
+// a '}', then ',' and '{' with only white space between them; npos when there is none. It may sit
+// inside a string or deeper down; the run it ends then fails to parse on its own.
+std::size_t likely_cut(std::string_view t, std::size_t from) {
+    while (from < t.size()) {
+        const void* hit = std::memchr(t.data() + from, '}', t.size() - from);
+        if (hit == nullptr) return std::string_view::npos;
+        const std::size_t close = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+        const std::size_t comma = skip_json_space(t, close + 1);
+        if (comma < t.size() && t[comma] == ',') {
+            const std::size_t open = skip_json_space(t, comma + 1);
+            if (open < t.size() && t[open] == '{') return comma;
+        }
+        from = close + 1;
+    }
+    return std::string_view::npos;
+}
+
+enum class Runs { Read, Failed };
+
+// An array answer read a run of elements at a time where it lies: the ',' after a run's last
+// element stands in for its closing bracket while it is parsed, and for the next run's opening
+// one, and is put back at once. The parser's memory stays about one run, so it is neither faulted
+// in afresh nor let go for every answer. A run parses on its own exactly when its elements are
+// whole elements of the answer at its top level (a cut inside a string leaves the string open, a
+// cut deeper down leaves a bracket open), so the runs give the whole reading's elements; any run
+// that fails, for that or because the answer is broken, leaves the reading to the whole reading.
+Runs read_runs(char* data, std::size_t size, std::size_t first, simdjson::dom::parser& parser,
+               const std::function<void(simdjson::dom::element)>& each,
+               const std::function<void(std::size_t)>& expect) {
+    constexpr std::size_t kRun = std::size_t{256} << 10;
+    const std::string_view t(data, size);
+    std::size_t start = first;  // the '[' of the answer, then the ',' before each run
+    bool first_run = true;
+    for (;;) {
+        std::size_t end = size - start > 2 * kRun ? likely_cut(t, start + kRun) : std::string_view::npos;
+        const bool last = end == std::string_view::npos;
+        const std::size_t length = last ? size - start : end + 1 - start;
+        // Without a place to cut, a large rest is left to the reading that finds every element.
+        if (length > kWholeTreeBytes) return Runs::Failed;
+        if (parser.capacity() < length || parser.max_depth() != kMaxDepth) {
+            if (parser.allocate(std::max(length, 2 * kRun), kMaxDepth) != simdjson::SUCCESS) return Runs::Failed;
+        }
+        const char opening = data[start];
+        data[start] = '[';
+        if (!last) data[end] = ']';
+        simdjson::dom::array array;
+        const bool failed = parser.parse(data + start, length, false).get_array().get(array) != simdjson::SUCCESS;
+        data[start] = opening;
+        if (!last) data[end] = ',';
+        if (failed) return Runs::Failed;
+        if (first_run) {
+            // About as many elements as the first run holds per byte, and a little more.
+            const double per_byte = static_cast<double>(array.size()) / static_cast<double>(length);
+            expect(last ? array.size()
+                        : static_cast<std::size_t>(per_byte * static_cast<double>(size - first) * 1.05) + 16);
+            first_run = false;
+        }
+        for (simdjson::dom::element element : array) each(element);
+        if (last) return Runs::Read;
+        start = end;
+    }
+}
+
 }  // namespace
 
 AnswerBody::~AnswerBody() { std::free(data_); }
@@ -271,6 +335,11 @@ void AnswerBody::reserve(std::size_t bytes) {
     std::memset(data_ + size_, 0, simdjson::SIMDJSON_PADDING);
 }
 
+void AnswerBody::clear() {
+    size_ = 0;
+    if (data_ != nullptr) std::memset(data_, 0, simdjson::SIMDJSON_PADDING);
+}
+
 void AnswerBody::append(std::string_view piece) {
     if (size_ + piece.size() > capacity_ || data_ == nullptr)
         reserve(std::max({size_ + piece.size(), capacity_ * 2, std::size_t{1} << 16}));
@@ -285,13 +354,13 @@ Result<JsonDocument> parse_json_answer(const AnswerBody& body) {
     return parse_answer_text(body.view(), body.size() > 0);
 }
 
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each) {
     simdjson::dom::parser parser;
     return for_each_answer_element(body, restart, each, parser, [](std::size_t) {});
 }
 
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each,
                                      simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect) {
     const std::string_view t = body.view();
@@ -308,6 +377,17 @@ Result<bool> for_each_answer_element(const AnswerBody& body, const std::function
     };
     // No check of the whole text first: the parsing below checks its UTF-8, and any bytes it does
     // not see (a broken element, text after the array) send the reading to whole().
+    if (const std::size_t first = skip_json_space(t, 0); first < t.size() && t[first] == '[') {
+        // Each element is handed on as soon as its run is read; when a later run fails, what was
+        // made of the earlier ones is dropped again.
+        std::size_t delivered = 0;
+        auto counted = [&](simdjson::dom::element e) {
+            ++delivered;
+            each(e);
+        };
+        if (read_runs(body.data(), t.size(), first, parser, counted, expect) == Runs::Read) return true;
+        if (delivered > 0) restart();
+    }
     if (t.size() <= kWholeTreeBytes && body.size() > 0) {
         // An answer of ordinary size is parsed where it lies in one pass, into the parser's
         // memory kept from answer to answer.

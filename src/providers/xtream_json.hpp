@@ -40,8 +40,11 @@ public:
     AnswerBody& operator=(const AnswerBody&) = delete;
 
     void reserve(std::size_t bytes);
+    // Empty, its memory kept for the next answer.
+    void clear();
     void append(std::string_view piece);
     std::string_view view() const { return {data_, size_}; }
+    char* data() { return data_; }
     std::size_t size() const { return size_; }
 
 private:
@@ -56,16 +59,17 @@ Result<JsonDocument> parse_json_answer(std::string_view body);
 // The same without a copy of the body.
 Result<JsonDocument> parse_json_answer(const AnswerBody& body);
 
-// For an answer that is a JSON array, each(element) for its elements in order: true. A large
-// answer is read a run of elements at a time, so that no tree of the whole of it is built. For any other JSON value, nothing
-// and false. The errors are parse_json_answer's; when the answer turns out broken after some
-// elements, restart() is called first, so the caller drops what it made of them (and it may be
-// called once before a second, whole reading that delivers the elements again).
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+// For an answer that is a JSON array, each(element) for its elements in order: true. An answer
+// is read a run of elements at a time where it lies, so that no tree of the whole of it is built;
+// its bytes are as they were when this returns. For any other JSON value, nothing and false. The
+// errors are parse_json_answer's; when the answer turns out broken after some elements, restart()
+// is called first, so the caller drops what it made of them (and it may be called before a
+// second, whole reading that delivers the elements again).
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each);
 // The same with a parser kept from answer to answer (the elements live in its memory until its
-// next use); expect(count) is told the number of elements first when it is known ahead.
-Result<bool> for_each_answer_element(const AnswerBody& body, const std::function<void()>& restart,
+// next use); expect(count) is told about how many elements to expect, before the first.
+Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void()>& restart,
                                      const std::function<void(simdjson::dom::element)>& each,
                                      simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect);
 
@@ -75,6 +79,17 @@ std::string json_value_text(simdjson::dom::element value);
 // The fields `keys` of an object, found in one pass over its members (the first of a repeated
 // key, as json_field_text finds it); a field that is missing, or a value that is not an object,
 // leaves its place empty.
+// Keys of one object often share their length and their start ("stream_icon", "stream_type"),
+// so the last byte is looked at before the rest; keys are short, so no library call compares them.
+inline bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    if (a.back() != b.back()) return false;
+    for (std::size_t i = 0; i + 1 < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 template <std::size_t N>
 struct JsonFields {
     std::array<std::optional<simdjson::dom::element>, N> values;
@@ -84,7 +99,7 @@ struct JsonFields {
         std::size_t left = N;
         for (const simdjson::dom::key_value_pair member : object) {
             for (std::size_t k = 0; k < N; ++k) {
-                if (!values[k] && member.key == keys[k]) {
+                if (!values[k] && same_key(member.key, keys[k])) {
                     values[k] = member.value;
                     --left;
                     break;

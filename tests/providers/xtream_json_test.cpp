@@ -101,6 +101,80 @@ TEST(XtreamJson, InvalidUtf8IsRefusedBeforeParsing) {
     }
 }
 
+// A list of several hundred kilobytes is read a run of elements at a time; whatever lies where a
+// run could be cut (a string that looks like the end of an element, objects deeper down, an
+// element that is not an object), the elements and errors are those of the whole reading, and the
+// body is left as it came.
+TEST(XtreamJson, ListReadInRunsGivesTheWholeReading) {
+    const std::string tricky[] = {
+        R"({"name":"a},{\"b\":1","n":1})",
+        R"({"name":"x}, {y","deep":[{"a":1},{"a":2}],"more":{"o":{"p":[]}}})",
+        R"({"n":2} )",
+        R"([{"in":1},{"in":2}])",
+        R"("text")",
+        R"({"u":"\u00e9 \ud83d\ude00 é"})",
+    };
+    // Plain elements, with one of the tricky ones every `every` elements.
+    auto list_of = [&](std::size_t bytes, std::size_t every) {
+        std::string s = " [";
+        for (std::size_t i = 0; s.size() < bytes; ++i) {
+            if (i) s += i % 7 ? "," : " ,\n";
+            if (i % every == every - 1) {
+                s += tricky[(i / every) % std::size(tricky)];
+            } else {
+                s += R"({"id":)" + std::to_string(i) + R"(,"name":"Name \")" + std::to_string(i) +
+                     R"(\" é","list":["a","b"],"pad":")" + std::string(i % 300, 'p') + "\"}";
+            }
+        }
+        return s + "]\n";
+    };
+    const std::string plain = list_of(3 << 20, std::size_t(-1));
+    const std::string good = list_of(3 << 20, 500);
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"plain", plain},
+        {"tricky elements now and then", good},
+        {"tricky elements everywhere", list_of(1 << 20, 1)},
+        {"the last element is not an object", good.substr(0, good.size() - 2) + ",7]"},
+        {"invalid UTF-8 late", plain.substr(0, plain.size() - 2) + ",\"\xFF\"]"},
+        {"text after the array", plain + "x"},
+        {"cut short", plain.substr(0, plain.size() - 3)},
+        {"an empty element", plain.substr(0, plain.find("},{", plain.size() / 2) + 1) + "," +
+                                 plain.substr(plain.find("},{", plain.size() / 2) + 1)},
+        {"a bad number late", good.substr(0, good.size() - 2) + ",{\"n\":01}]"},
+    };
+    for (const auto& c : cases) {
+        auto whole = parse_json_answer(c.body);
+        AnswerBody body;
+        body.append(c.body);
+        std::string elements;
+        int restarts = 0;
+        simdjson::dom::parser parser;
+        std::size_t expected = 0;
+        auto listed = for_each_answer_element(
+            body, [&] { elements.clear(), ++restarts; }, [&](simdjson::dom::element e) { elements += simdjson::minify(e) + '\n'; },
+            parser, [&](std::size_t n) { expected = n; });
+        EXPECT_EQ(body.view(), c.body) << c.what;
+        ASSERT_EQ(listed.ok(), whole.ok()) << c.what;
+        if (!whole) {
+            EXPECT_EQ(listed.error(), whole.error()) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(*listed) << c.what;
+        std::string all;
+        std::size_t count = 0;
+        for (auto e : whole->root().get_array()) {
+            all += simdjson::minify(e) + '\n';
+            ++count;
+        }
+        EXPECT_EQ(elements, all) << c.what;
+        EXPECT_GT(expected, 0u) << c.what;
+        EXPECT_LT(expected, 2 * count) << c.what;
+    }
+}
+
 TEST(XtreamJson, DecimalReaders) {
     const struct {
         const char* text;
