@@ -34,10 +34,12 @@ echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 
-echo "== thread sanitizer: the scheduler thread beside the UI"
+echo "== thread sanitizer: the scheduler thread beside the UI, and list answers read on worker threads"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_WERROR=ON -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_recorder
+cmake --build build/tsan -j "$jobs" --target test_recorder test_providers
 TSAN_OPTIONS=halt_on_error=1 build/tsan/test_recorder --gtest_filter='RecorderConcurrency.*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/test_providers \
+  --gtest_filter='XtreamJson.Streamed*:XtreamCatalogue.ListsRead*:XtreamCatalogue.LargeList*:XtreamCatalogue.ListThatCannot*'
 
 echo "== fuzz: the readers of guides, playlists, server answers and data files, briefly, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \

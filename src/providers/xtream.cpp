@@ -96,6 +96,11 @@ Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view actio
 
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
                                 AnswerBody reused) {
+    return xtream_fetch(provider, action, extra, std::move(reused), {});
+}
+
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused, const AnswerArrived& arrived) {
     auto server = normalize_server_url(provider.base_url);
     if (!server) return make_error(server.error());
     HttpRequest request;
@@ -110,17 +115,20 @@ Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view actio
     AnswerBody body = std::move(reused);
     body.clear();
     bool answered = false;
+    std::uint64_t announced = 0;
     auto response = http_get_streamed(
         request,
         [&](std::string_view piece) {
             const std::size_t room = kApiBodyCap - body.size();
             body.append(piece.substr(0, room));
+            if (arrived) arrived(body, announced);
             return body.size() < kApiBodyCap;
         },
         [&](const HttpResponse& head) {
             answered = true;
             // A known length is held from the start (a lower bound when the body comes packed).
-            if (auto length = head.content_length()) body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kApiBodyCap)));
+            announced = std::min<std::uint64_t>(head.content_length().value_or(0), kApiBodyCap);
+            if (announced > 0) body.reserve(static_cast<std::size_t>(announced));
             return true;
         });
     if (!response) {

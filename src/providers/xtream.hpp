@@ -1,6 +1,8 @@
 #pragma once
 // The client of the Xtream Codes player API: server addresses, request and stream addresses with
 // percent-encoded credentials, one request with its JSON answer, and the account check.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,11 @@ Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view actio
 // The same into the memory of an earlier answer's body.
 Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
                                 AnswerBody reused);
+// The same, showing `arrived` the body so far after each piece of it, with the length the server
+// announced, up to the cap (0 when it did not; for a packed answer, the packed length).
+using AnswerArrived = std::function<void(const AnswerBody& so_far, std::uint64_t announced)>;
+Result<AnswerBody> xtream_fetch(const Provider& provider, std::string_view action, std::string_view extra,
+                                AnswerBody reused, const AnswerArrived& arrived);
 
 // xtream_fetch and its answer read whole as JSON.
 Result<JsonDocument> xtream_request(const Provider& provider, std::string_view action,

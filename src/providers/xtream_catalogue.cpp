@@ -1,7 +1,11 @@
 #include "providers/xtream_catalogue.hpp"
 
 #include <array>
+#include <atomic>
+#include <optional>
 #include <chrono>
+#include <iterator>
+#include <mutex>
 
 #include "common/unicode.hpp"
 #include "providers/fetch.hpp"
@@ -53,24 +57,110 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
     return url;
 }
 
-// One list request, each element made into a record by `make` as it is read, so no tree of the
-// whole answer is built and the body is let go before the next request. A request that failed is
-// an error, so an import never replaces good records by an empty list; an answer of another
-// shape reads as no records.
-// `buffer` lends its memory to the answer and gets it back, so the lists fault in only as much
-// fresh memory as the largest of them needs.
+// What the list requests of one import share: the body buffer, lent to each answer and given
+// back, so the lists fault in only as much fresh memory as the largest of them needs; the workers
+// that read each answer while it arrives; and a parser for the answers they cannot read.
+struct ListReading {
+    explicit ListReading(std::size_t workers = 0) : runs(workers) {}
+    AnswerBody buffer;
+    StreamedArrayReader runs;
+    simdjson::dom::parser parser;
+};
+
+// The records of a list's runs, made on the workers, joined in the answer's order as the runs
+// come in: whichever worker ends the run that is next in order moves it, and any that waited for
+// it, to the end of the list, so the joining is done beside the reading and not after it.
+template <typename Record>
+class JoinedRuns {
+public:
+    // On a worker: the records of one run, made from its elements.
+    template <typename Make>
+    void add(std::size_t index, simdjson::dom::array elements, std::size_t run_bytes, std::size_t answer_bytes,
+             Make& make) {
+        std::vector<Record> made;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                made = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        made.reserve(elements.size());
+        for (simdjson::dom::element element : elements) made.push_back(make(element));
+
+        std::unique_lock lock(mutex_);
+        if (waiting_.size() <= index) waiting_.resize(index + 1);
+        waiting_[index] = std::move(made);
+        if (joining_) return;
+        joining_ = true;
+        while (joined_ < waiting_.size() && waiting_[joined_]) {
+            std::vector<Record> run = std::move(*waiting_[joined_]);
+            waiting_[joined_].reset();
+            ++joined_;
+            lock.unlock();
+            if (records_.empty()) {
+                // About as many records as the first run holds per byte, and a little more.
+                const double per_byte = static_cast<double>(run.size()) / static_cast<double>(std::max<std::size_t>(run_bytes, 1));
+                records_.reserve(static_cast<std::size_t>(per_byte * static_cast<double>(answer_bytes) * 1.05) + 16);
+            }
+            records_.insert(records_.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+            run.clear();
+            lock.lock();
+            spare_.push_back(std::move(run));
+        }
+        joining_ = false;
+    }
+
+    // Once every run is in.
+    std::vector<Record> take() { return std::move(records_); }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::optional<std::vector<Record>>> waiting_;
+    std::vector<std::vector<Record>> spare_;  // run vectors given back, reused
+    std::size_t joined_ = 0;
+    bool joining_ = false;
+    std::vector<Record> records_;  // touched only by the worker that is joining
+};
+
+// One list request, each element made into a record by `make`. The answer is read in runs while
+// it arrives and each run's records made and joined on the workers; an answer the runs cannot
+// read is read here again, as for_each_answer_element reads it (its elements, its errors). A
+// request that failed is an error, so an import never replaces good records by an empty list; an
+// answer of another shape reads as no records.
 template <typename Make>
-auto fetch_list(const Provider& provider, std::string_view action, simdjson::dom::parser& parser,
-                AnswerBody& buffer, Make make) -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
+auto fetch_list(const Provider& provider, std::string_view action, ListReading& reading, Make make)
+    -> Result<std::vector<decltype(make(simdjson::dom::element{}))>> {
     using Record = decltype(make(simdjson::dom::element{}));
-    auto body = xtream_fetch(provider, action, "", std::move(buffer));
+    JoinedRuns<Record> joined;
+    std::atomic<std::size_t> expected_bytes{0};
+    // The workers are done with `joined` before it goes, however this returns.
+    struct Done {
+        StreamedArrayReader& reader;
+        ~Done() { reader.abandon(); }
+    } done{reading.runs};
+    reading.runs.begin([&](std::size_t index, simdjson::dom::array elements, std::size_t run_bytes) {
+        joined.add(index, elements, run_bytes, expected_bytes.load(std::memory_order_relaxed), make);
+    });
+    auto body = xtream_fetch(provider, action, "", std::move(reading.buffer), [&](const AnswerBody& so_far, std::uint64_t announced) {
+        expected_bytes.store(std::max<std::size_t>(so_far.size(), announced), std::memory_order_relaxed);
+        reading.runs.arrived(so_far.view());
+    });
     if (!body) return make_error(body.error());
+    const bool read_in_runs = reading.runs.finish(body->view());
     std::vector<Record> records;
-    auto read = for_each_answer_element(
-        *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); }, parser,
-        [&](std::size_t count) { records.reserve(count); });
-    buffer = std::move(*body);
-    if (!read) return make_error(read.error());
+    if (read_in_runs) {
+        records = joined.take();
+    } else {
+        auto read = for_each_answer_element(
+            *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); },
+            reading.parser, [&](std::size_t count) { records.reserve(count); });
+        if (!read) {
+            reading.buffer = std::move(*body);
+            return make_error(read.error());
+        }
+    }
+    reading.buffer = std::move(*body);
     return records;
 }
 
@@ -182,9 +272,8 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
 
 Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
                                                       ContentKind content) {
-    simdjson::dom::parser parser;
-    AnswerBody buffer;
-    return fetch_list(provider, action, parser, buffer,
+    ListReading reading(1);
+    return fetch_list(provider, action, reading,
                       [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
@@ -195,32 +284,32 @@ Result<ImportResult> refresh_xtream_provider(Provider provider) {
     const XtreamAccount account{provider.id, *server, provider.username, provider.password};
 
     ImportResult result;
-    static constexpr std::pair<const char*, ContentKind> kCategoryLists[] = {
-        {"get_live_categories", ContentKind::Live},
-        {"get_vod_categories", ContentKind::Movie},
-        {"get_series_categories", ContentKind::Series},
-    };
-    for (const auto& [action, content] : kCategoryLists) {
-        auto categories = fetch_xtream_categories(provider, action, content);
-        if (!categories) return make_error(categories.error());
-        result.categories.insert(result.categories.end(), std::make_move_iterator(categories->begin()),
-                                 std::make_move_iterator(categories->end()));
-    }
-
     {
+        // One reading for the lists, let go before the guide is read.
+        ListReading reading;
+        static constexpr std::pair<const char*, ContentKind> kCategoryLists[] = {
+            {"get_live_categories", ContentKind::Live},
+            {"get_vod_categories", ContentKind::Movie},
+            {"get_series_categories", ContentKind::Series},
+        };
+        for (const auto& [action, content] : kCategoryLists) {
+            auto categories = fetch_list(provider, action, reading, [&, content = content](simdjson::dom::element e) {
+                return category_from(e, provider.id, content);
+            });
+            if (!categories) return make_error(categories.error());
+            result.categories.insert(result.categories.end(), std::make_move_iterator(categories->begin()),
+                                     std::make_move_iterator(categories->end()));
+        }
+
         const StreamSource live{account, stream_url_prefix(account, "live")};
-        // One parser and one body buffer for the lists, let go before the guide is read: each list
-        // would otherwise fault in fresh memory for both.
-        simdjson::dom::parser parser;
-        AnswerBody buffer;
-        auto channels = fetch_list(provider, "get_live_streams", parser, buffer,
+        auto channels = fetch_list(provider, "get_live_streams", reading,
                                    [&](simdjson::dom::element e) { return channel_from(e, live); });
         if (!channels) return make_error(channels.error());
         const StreamSource films{account, stream_url_prefix(account, "movie")};
-        auto movies = fetch_list(provider, "get_vod_streams", parser, buffer,
+        auto movies = fetch_list(provider, "get_vod_streams", reading,
                                  [&](simdjson::dom::element e) { return movie_from(e, films); });
         if (!movies) return make_error(movies.error());
-        auto series = fetch_list(provider, "get_series", parser, buffer,
+        auto series = fetch_list(provider, "get_series", reading,
                                  [&](simdjson::dom::element e) { return series_from(e, provider.id); });
         if (!series) return make_error(series.error());
         result.channels = std::move(*channels);

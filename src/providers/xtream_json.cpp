@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <new>
+#include <pthread.h>
 #include <vector>
 
 #include "providers/byte_scan.hpp"
@@ -21,6 +27,8 @@ constexpr int kMaxDepth = 1024;  // the tree parser's own limit
 // Answers up to this size are parsed into one tree; larger ones a run of elements at a time, so
 // that a huge answer costs about its own size and not that of its tree too.
 constexpr std::size_t kWholeTreeBytes = std::size_t{64} << 20;
+// The length of a run of elements read on its own, before the cut at the next element's start.
+constexpr std::size_t kRun = std::size_t{256} << 10;
 
 // `token` is left at the start of the string, number or atom that could not be read: the
 // parser's own place after a bad string is the token that follows it.
@@ -272,7 +280,6 @@ enum class Runs { Read, Failed };
 Runs read_runs(char* data, std::size_t size, std::size_t first, simdjson::dom::parser& parser,
                const std::function<void(simdjson::dom::element)>& each,
                const std::function<void(std::size_t)>& expect) {
-    constexpr std::size_t kRun = std::size_t{256} << 10;
     const std::string_view t(data, size);
     std::size_t start = first;  // the '[' of the answer, then the ',' before each run
     bool first_run = true;
@@ -438,6 +445,247 @@ Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void(
         if (t[end] == ']') return skip_json_space(t, end + 1) == t.size() ? Result<bool>(true) : whole();
         i = skip_json_space(t, end + 1);
     }
+}
+
+struct StreamedArrayReader::Shared {
+    struct Job {
+        std::size_t index = 0;
+        std::vector<char> text;  // the run as an array of its own, with the parser's padding
+        std::size_t length = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable work;  // a job came, or the workers are to stop
+    std::condition_variable done;  // a job ended
+    std::deque<Job> queue;
+    std::vector<std::vector<char>> spare;  // run buffers given back, reused so they fault in once
+    std::size_t unfinished = 0;            // queued or being parsed
+    std::size_t limit = 0;                 // the most runs copied out and not yet parsed
+    bool failed = false;                   // a run did not parse, or the answer was given up
+    bool stopping = false;
+    std::exception_ptr error;
+    RunCallback run;
+    std::vector<std::thread> workers;
+    // The last run is read on the feeding thread, which has nothing else to do then; small
+    // answers so never wait for a worker to wake.
+    simdjson::dom::parser here;
+    std::vector<char> here_text;
+
+    // The run in `text`, as read_run reads it, false when it does not parse as an array.
+    static bool read_run(simdjson::dom::parser& parser, const std::vector<char>& text, std::size_t length,
+                         std::size_t index, const RunCallback& run) {
+        if (parser.capacity() < length || parser.max_depth() != kMaxDepth) {
+            if (parser.allocate(std::max(length, 2 * kRun), kMaxDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+        }
+        simdjson::dom::array array;
+        if (parser.parse(text.data(), length, false).get_array().get(array) != simdjson::SUCCESS) return false;
+        run(index, array, length);
+        return true;
+    }
+
+    void serve() {
+        pthread_setname_np(pthread_self(), "answer-runs");
+        simdjson::dom::parser parser;
+        for (;;) {
+            Job job;
+            bool skip = false;
+            {
+                std::unique_lock lock(mutex);
+                work.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+                skip = failed;
+            }
+            bool read = false;
+            if (!skip) {
+                try {
+                    read = read_run(parser, job.text, job.length, job.index, run);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    if (!error) error = std::current_exception();
+                }
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!read) failed = true;
+                spare.push_back(std::move(job.text));
+                --unfinished;
+            }
+            done.notify_all();
+        }
+    }
+
+    void wait_idle() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return unfinished == 0; });
+    }
+};
+
+StreamedArrayReader::StreamedArrayReader(std::size_t workers, std::size_t run_bytes)
+    : shared_(std::make_unique<Shared>()), run_bytes_(run_bytes == 0 ? kRun : run_bytes) {
+    if (workers == 0) {
+        const std::size_t cores = std::thread::hardware_concurrency();
+        workers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+    }
+    // Two runs waiting per worker keep them busy while the next ones arrive, and bound the copies.
+    shared_->limit = 3 * workers;
+    for (std::size_t i = 0; i < workers; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->serve(); });
+}
+
+StreamedArrayReader::~StreamedArrayReader() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->failed = true;
+        shared_->stopping = true;
+    }
+    shared_->work.notify_all();
+    for (auto& worker : shared_->workers) worker.join();
+}
+
+void StreamedArrayReader::begin(RunCallback run) {
+    abandon();
+    std::lock_guard lock(shared_->mutex);
+    shared_->failed = false;
+    shared_->error = nullptr;
+    shared_->run = std::move(run);
+    state_ = State::Waiting;
+    start_ = 0;
+    scan_from_ = 0;
+    next_index_ = 0;
+}
+
+void StreamedArrayReader::abandon() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->failed = true;
+    }
+    shared_->wait_idle();
+    state_ = State::Off;
+}
+
+void StreamedArrayReader::arrived(std::string_view text) {
+    if (state_ == State::Waiting) {
+        const std::size_t first = skip_json_space(text, 0);
+        if (first == text.size()) return;
+        if (text[first] != '[') {
+            state_ = State::Off;
+            return;
+        }
+        state_ = State::Array;
+        start_ = first;
+        scan_from_ = first + run_bytes_;
+    }
+    if (state_ == State::Array) cut(text, false);
+}
+
+// Cuts off the runs that lie whole in `text`: while an answer arrives, each as soon as a likely
+// end of an element follows its first run_bytes_; once it is whole, as for_each_answer_element
+// cuts it, so the last run holds between one and two runs' worth.
+void StreamedArrayReader::cut(std::string_view text, bool whole) {
+    for (;;) {
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (shared_->failed) {
+                state_ = State::Off;
+                return;
+            }
+        }
+        const std::size_t left = text.size() - start_;
+        if (whole ? left <= 2 * run_bytes_ : left <= run_bytes_) return;
+        const std::size_t from = std::max(scan_from_, start_ + run_bytes_);
+        const std::size_t end = likely_cut(text, from);
+        if (end == std::string_view::npos) {
+            // A likely end may yet be finished by the next piece; only one whose white space runs
+            // past this is missed, which makes a run longer, not wrong.
+            scan_from_ = std::max(from, text.size() > 1024 ? text.size() - 1024 : std::size_t{0});
+            if (!whole && left > kWholeTreeBytes) abandon();  // as the whole reading would refuse
+            return;
+        }
+        if (end + 1 - start_ > kWholeTreeBytes) {
+            abandon();
+            return;
+        }
+        post(text, start_, end);
+        start_ = end;
+        scan_from_ = end + run_bytes_;
+    }
+}
+
+namespace {
+
+// The elements between the '[' or ',' at `from` and the ',' at `to` (or the end of the answer,
+// with its closing bracket) as an array of their own, with the parser's padding; its length.
+std::size_t copy_run(std::vector<char>& buffer, std::string_view text, std::size_t from, std::size_t to, bool last) {
+    const std::size_t inner = to - from - 1;
+    const std::size_t length = inner + (last ? 1 : 2);
+    buffer.resize(length + simdjson::SIMDJSON_PADDING);
+    buffer[0] = '[';
+    std::memcpy(buffer.data() + 1, text.data() + from + 1, inner);
+    if (!last) buffer[length - 1] = ']';
+    std::memset(buffer.data() + length, 0, simdjson::SIMDJSON_PADDING);
+    return length;
+}
+
+}  // namespace
+
+void StreamedArrayReader::post(std::string_view text, std::size_t from, std::size_t to) {
+    std::vector<char> buffer;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->done.wait(lock, [&] { return shared_->unfinished < shared_->limit; });
+        if (shared_->failed) return;
+        if (!shared_->spare.empty()) {
+            buffer = std::move(shared_->spare.back());
+            shared_->spare.pop_back();
+        }
+    }
+    const std::size_t length = copy_run(buffer, text, from, to, false);
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back({next_index_++, std::move(buffer), length});
+        ++shared_->unfinished;
+    }
+    shared_->work.notify_one();
+}
+
+bool StreamedArrayReader::finish(std::string_view text) {
+    arrived(text);
+    if (state_ == State::Waiting) state_ = State::Off;  // nothing but white space
+    if (state_ == State::Array) {
+        cut(text, true);
+        if (state_ == State::Array) {
+            if (text.size() - start_ > kWholeTreeBytes) {
+                abandon();
+            } else {
+                auto& s = *shared_;
+                const std::size_t length = copy_run(s.here_text, text, start_, text.size(), true);
+                bool read = false;
+                try {
+                    read = Shared::read_run(s.here, s.here_text, length, next_index_++, s.run);
+                } catch (...) {
+                    std::lock_guard lock(s.mutex);
+                    if (!s.error) s.error = std::current_exception();
+                }
+                if (!read) {
+                    std::lock_guard lock(s.mutex);
+                    s.failed = true;
+                }
+            }
+        }
+    }
+    shared_->wait_idle();
+    bool read = state_ == State::Array;
+    state_ = State::Off;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(shared_->mutex);
+        read = read && !shared_->failed;
+        error = std::exchange(shared_->error, nullptr);
+        shared_->failed = true;  // nothing more belongs to this answer
+    }
+    if (error) std::rethrow_exception(error);
+    return read;
 }
 
 std::string json_value_text(simdjson::dom::element field) {

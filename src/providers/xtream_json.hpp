@@ -73,6 +73,53 @@ Result<bool> for_each_answer_element(AnswerBody& body, const std::function<void(
                                      const std::function<void(simdjson::dom::element)>& each,
                                      simdjson::dom::parser& parser, const std::function<void(std::size_t)>& expect);
 
+// An array answer read while it arrives, on worker threads: as the bytes come in, runs of about
+// 256 KB of elements are cut off where an element likely ends (as for_each_answer_element cuts
+// them), copied out and parsed several at once, each worker with a parser of its own, so the
+// reading is mostly done when the last byte is in. A run parses alone exactly when it holds whole
+// elements, so the runs give the elements of the whole reading; an answer they cannot read (not
+// an array, a run that does not parse alone, for a cut in the wrong place or a broken answer) is
+// left to for_each_answer_element, which has the errors.
+// Use: begin(), arrived() after each piece, then finish() or abandon(); one answer at a time, fed
+// from one thread. The runs' callback runs on the workers, for several runs at once.
+class StreamedArrayReader {
+public:
+    // index counts the runs from 0 in the answer's order; bytes is the run's length in the
+    // answer; the elements live in the worker's parser until the callback returns.
+    using RunCallback = std::function<void(std::size_t index, simdjson::dom::array elements, std::size_t bytes)>;
+
+    // workers 0: one fewer than the machine's cores, at least one and at most four. run_bytes:
+    // the length of a run before its cut, 0 for the usual 256 KB (small ones for tests).
+    explicit StreamedArrayReader(std::size_t workers = 0, std::size_t run_bytes = 0);
+    ~StreamedArrayReader();
+    StreamedArrayReader(const StreamedArrayReader&) = delete;
+    StreamedArrayReader& operator=(const StreamedArrayReader&) = delete;
+
+    // A new answer; the last one must be finished or abandoned.
+    void begin(RunCallback run);
+    // The answer so far (the bytes seen before are unchanged).
+    void arrived(std::string_view text);
+    // The whole answer: waits for every run. True when the runs read it whole; false when the
+    // caller must drop what the callback was given and read the body otherwise. An exception of
+    // the callback comes out here.
+    bool finish(std::string_view text);
+    // Waits for the runs under way and skips the rest; the answer is done with. No-op when idle.
+    void abandon();
+
+private:
+    struct Shared;
+    void cut(std::string_view text, bool whole);
+    void post(std::string_view text, std::size_t from, std::size_t to);
+
+    std::unique_ptr<Shared> shared_;
+    std::size_t run_bytes_;
+    // The feeding side's place in the answer.
+    enum class State { Waiting, Array, Off } state_ = State::Off;
+    std::size_t start_ = 0;      // the '[' of the answer, then the ',' before the next run
+    std::size_t scan_from_ = 0;  // where the next search for a cut starts
+    std::size_t next_index_ = 0;
+};
+
 // A value as text, as json_field_text gives it.
 std::string json_value_text(simdjson::dom::element value);
 

@@ -140,6 +140,76 @@ TEST(XtreamCatalogue, ImportOfEachCapturedProvider) {
     }
 }
 
+// The lists are read while they arrive, several runs at once: the records are those made from
+// each answer read whole, in its order, for real answers of several runs and for a large one with
+// elements that look like places to cut; sent packed or not.
+TEST(XtreamCatalogue, ListsReadWhileTheyArriveGiveTheWholeReadingsRecords) {
+    for (const char* folder : {"eternal", "hellraiser", "iris", "tnt"}) {
+        for (const bool gzip : {false, true}) {
+            FakeXtreamServer server;
+            server.serve_folder(fixture(folder));
+            for (const char* action : {"get_live_streams", "get_vod_streams", "get_series"}) {
+                auto answer = json_answer(testing::read_text_file(fixture(folder) + "/" + action + ".json"));
+                answer.gzip = gzip;
+                server.set_answer(action, answer);
+            }
+            const Provider provider = provider_for(server.base_url());
+            auto result = refresh_xtream_provider(provider);
+            ASSERT_TRUE(result.ok()) << folder << ": " << result.error();
+            const XtreamAccount account{9, server.base_url(), "u s", "p\xC3\xA9"};
+            auto whole = [&](const char* action) { return parsed(testing::read_text_file(fixture(folder) + "/" + action + ".json")); };
+            EXPECT_EQ(result->channels, channels_from_answer(whole("get_live_streams").root(), account)) << folder;
+            EXPECT_EQ(result->movies, movies_from_answer(whole("get_vod_streams").root(), account)) << folder;
+            EXPECT_EQ(result->series, series_from_answer(whole("get_series").root(), 9)) << folder;
+        }
+    }
+
+    std::string films = "[";
+    for (int i = 0; i < 30'000; ++i) {
+        if (i) films += i % 11 ? "," : " ,\n ";
+        films += R"({"stream_id":)" + std::to_string(i) + R"(,"name":"Film )" + std::to_string(i) +
+                 (i % 97 ? R"(")" : R"(},{\"stream_id\":1}")") + R"(,"deep":[{"a":1},{"b":[]}],"container_extension":"mkv"})";
+    }
+    films += "]";
+    ASSERT_GT(films.size(), std::size_t{2} << 20);
+    FakeXtreamServer server;
+    server.set_answer("get_vod_streams", json_answer(films));
+    auto result = refresh_xtream_provider(provider_for(server.base_url()));
+    ASSERT_TRUE(result.ok()) << result.error();
+    const XtreamAccount account{9, server.base_url(), "u s", "p\xC3\xA9"};
+    ASSERT_EQ(result->movies.size(), 30'000u);
+    EXPECT_EQ(result->movies, movies_from_answer(parsed(films).root(), account));
+}
+
+// A large list that breaks late, or whose connection drops halfway, fails the import with the
+// whole reading's error, and nothing is asked after it.
+TEST(XtreamCatalogue, LargeListThatBreaksLateFailsTheImport) {
+    std::string films = "[";
+    for (int i = 0; i < 30'000; ++i) films += std::string(i ? "," : "") + R"({"stream_id":)" + std::to_string(i) + R"(,"name":"Film"})";
+    const std::string broken = films + R"(,{"stream_id":01}])";
+    films += "]";
+    auto whole_error = parse_json_answer(broken);
+    ASSERT_FALSE(whole_error.ok());
+    auto dropped = json_answer(films);
+    dropped.cut_after = films.size() * 2 / 3;
+    const struct {
+        const char* what;
+        testing::FakeAnswer answer;
+        std::string error_start;
+    } cases[] = {
+        {"a bad number at the end", json_answer(broken), whole_error.error()},
+        {"the connection dropped", dropped, ""},
+    };
+    for (const auto& c : cases) {
+        FakeXtreamServer server;
+        server.set_answer("get_vod_streams", c.answer);
+        auto result = refresh_xtream_provider(provider_for(server.base_url()));
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_EQ(result.error().rfind(c.error_start, 0), 0u) << c.what << ": " << result.error();
+        EXPECT_EQ(server.actions().back(), "get_vod_streams") << c.what;
+    }
+}
+
 TEST(XtreamCatalogue, GuideAddress) {
     Provider p = provider_for("http://h");
     p.epg_url = "  \t";

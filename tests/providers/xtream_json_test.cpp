@@ -4,6 +4,11 @@
 
 #include "providers/xtream_json.hpp"
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
 namespace morvane {
 namespace {
 
@@ -145,8 +150,55 @@ TEST(XtreamJson, ListReadInRunsGivesTheWholeReading) {
                                  plain.substr(plain.find("},{", plain.size() / 2) + 1)},
         {"a bad number late", good.substr(0, good.size() - 2) + ",{\"n\":01}]"},
     };
+    StreamedArrayReader streamed;
     for (const auto& c : cases) {
         auto whole = parse_json_answer(c.body);
+        std::string all;
+        std::size_t count = 0;
+        if (whole) {
+            for (auto e : whole->root().get_array()) {
+                all += simdjson::minify(e) + '\n';
+                ++count;
+            }
+        }
+
+        // Read while it arrives, in pieces of several sizes: when the runs read it, they give
+        // the whole reading's elements; an answer the whole reading refuses, they never read.
+        for (const std::size_t piece : {c.body.size(), std::size_t{1000}, std::size_t{65'543}}) {
+            std::map<std::size_t, std::string> runs;
+            std::mutex runs_mutex;
+            streamed.begin([&](std::size_t index, simdjson::dom::array elements, std::size_t bytes) {
+                std::string text;
+                for (auto e : elements) text += simdjson::minify(e) + '\n';
+                EXPECT_GT(bytes, 0u);
+                std::lock_guard lock(runs_mutex);
+                EXPECT_TRUE(runs.emplace(index, std::move(text)).second) << "run " << index << " twice";
+            });
+            AnswerBody arriving;
+            for (std::size_t at = 0; at < c.body.size(); at += piece) {
+                arriving.append(std::string_view(c.body).substr(at, piece));
+                streamed.arrived(arriving.view());
+            }
+            const bool read = streamed.finish(arriving.view());
+            const std::string where = std::string(c.what) + ", pieces of " + std::to_string(piece);
+            if (!whole) {
+                EXPECT_FALSE(read) << where;
+                continue;
+            }
+            if (c.what == std::string_view("plain")) {
+                EXPECT_TRUE(read) << where;
+                EXPECT_GT(runs.size(), 3u) << where;
+            }
+            if (!read) continue;
+            std::string joined;
+            std::size_t next = 0;
+            for (auto& [index, text] : runs) {
+                EXPECT_EQ(index, next++) << where;
+                joined += text;
+            }
+            EXPECT_EQ(joined, all) << where;
+        }
+
         AnswerBody body;
         body.append(c.body);
         std::string elements;
@@ -163,16 +215,73 @@ TEST(XtreamJson, ListReadInRunsGivesTheWholeReading) {
             continue;
         }
         EXPECT_TRUE(*listed) << c.what;
-        std::string all;
-        std::size_t count = 0;
-        for (auto e : whole->root().get_array()) {
-            all += simdjson::minify(e) + '\n';
-            ++count;
-        }
         EXPECT_EQ(elements, all) << c.what;
         EXPECT_GT(expected, 0u) << c.what;
         EXPECT_LT(expected, 2 * count) << c.what;
     }
+}
+
+// The reader while an answer arrives: answers that are not arrays are left to the whole reading,
+// an error of the runs' callback comes out of finish(), and an answer given up halfway leaves the
+// reader ready for the next one.
+TEST(XtreamJson, StreamedReaderLeavesWhatItCannotReadAndCanBeReused) {
+    std::string list = "[";
+    for (int i = 0; i < 40'000; ++i) list += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"pad\":\"" + std::string(20, 'p') + "\"}";
+    list += "]";
+    ASSERT_GT(list.size(), std::size_t{1} << 20);
+
+    StreamedArrayReader reader(2);
+    std::atomic<std::size_t> elements{0};
+    auto count = [&](std::size_t, simdjson::dom::array a, std::size_t) { elements += a.size(); };
+    auto feed = [&](std::string_view text, std::size_t upto) {
+        AnswerBody body;
+        for (std::size_t at = 0; at < upto; at += 4096) {
+            body.append(text.substr(at, std::min<std::size_t>(4096, upto - at)));
+            reader.arrived(body.view());
+        }
+        return body;
+    };
+
+    const struct {
+        const char* what;
+        std::string text;
+    } others[] = {
+        {"empty", ""},          {"white space", " \n "},       {"an object", R"({"user_info":{"auth":0}})"},
+        {"null", "null"},       {"a string", "\"[1,2]\""},      {"an empty array", "[]"},
+        {"white space and an array", " \r\n[ ]"},
+    };
+    for (const auto& c : others) {
+        reader.begin(count);
+        const AnswerBody body = feed(c.text, c.text.size());
+        const bool read = reader.finish(body.view());
+        EXPECT_EQ(read, c.text.find('[') != std::string::npos && c.text.front() != '"') << c.what;
+        EXPECT_EQ(elements.load(), 0u) << c.what;
+    }
+
+    reader.begin([&](std::size_t index, simdjson::dom::array, std::size_t) {
+        if (index == 2) throw std::runtime_error("out of room");
+    });
+    const AnswerBody body = feed(list, list.size());
+    EXPECT_THROW(
+        {
+            try {
+                reader.finish(body.view());
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "out of room");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    // Given up halfway, then a whole answer read by the same reader.
+    reader.begin(count);
+    feed(list, list.size() / 2);
+    reader.abandon();
+    elements = 0;
+    reader.begin(count);
+    const AnswerBody again = feed(list, list.size());
+    EXPECT_TRUE(reader.finish(again.view()));
+    EXPECT_EQ(elements.load(), 40'000u);
 }
 
 TEST(XtreamJson, DecimalReaders) {
