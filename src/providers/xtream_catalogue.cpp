@@ -171,7 +171,7 @@ UtcTime utc_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds
 namespace {
 
 Category category_from(simdjson::dom::element element, std::uint64_t provider_id, ContentKind content) {
-    static constexpr std::array<std::string_view, 2> kKeys = {"category_id", "category_name"};
+    static constexpr JsonKeys<2> kKeys{std::array<std::string_view, 2>{"category_id", "category_name"}};
     const JsonFields fields(element, kKeys);
     Category category;
     category.provider_id = provider_id;
@@ -189,8 +189,8 @@ struct StreamSource {
 };
 
 Channel channel_from(simdjson::dom::element element, const StreamSource& source) {
-    static constexpr std::array<std::string_view, 8> kKeys = {"stream_id", "name",      "stream_icon", "direct_source",
-                                                              "category_id", "num",     "tv_archive",  "epg_channel_id"};
+    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"stream_id", "name",      "stream_icon", "direct_source",
+                                                              "category_id", "num",     "tv_archive",  "epg_channel_id"}};
     const JsonFields fields(element, kKeys);
     Channel channel;
     channel.provider_id = source.account.provider_id;
@@ -206,9 +206,9 @@ Channel channel_from(simdjson::dom::element element, const StreamSource& source)
 }
 
 Movie movie_from(simdjson::dom::element element, const StreamSource& source) {
-    static constexpr std::array<std::string_view, 8> kKeys = {"stream_id", "category_id", "name",
+    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"stream_id", "category_id", "name",
                                                               "stream_icon", "year",      "rating",
-                                                              "container_extension", "direct_source"};
+                                                              "container_extension", "direct_source"}};
     const JsonFields fields(element, kKeys);
     Movie movie;
     movie.provider_id = source.account.provider_id;
@@ -225,8 +225,8 @@ Movie movie_from(simdjson::dom::element element, const StreamSource& source) {
 }
 
 Series series_from(simdjson::dom::element element, std::uint64_t provider_id) {
-    static constexpr std::array<std::string_view, 8> kKeys = {"series_id", "category_id", "name", "plot",
-                                                              "cover",     "genre",       "year", "rating"};
+    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"series_id", "category_id", "name", "plot",
+                                                              "cover",     "genre",       "year", "rating"}};
     const JsonFields fields(element, kKeys);
     Series series;
     series.provider_id = provider_id;

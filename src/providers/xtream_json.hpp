@@ -2,6 +2,7 @@
 // Reading a server's JSON answer: the whole body parsed once into a tree, and fields read as text
 // whatever their JSON kind, so a value sent as a number or as a string reads the same.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,9 +124,6 @@ private:
 // A value as text, as json_field_text gives it.
 std::string json_value_text(simdjson::dom::element value);
 
-// The fields `keys` of an object, found in one pass over its members (the first of a repeated
-// key, as json_field_text finds it); a field that is missing, or a value that is not an object,
-// leaves its place empty.
 // Keys of one object often share their length and their start ("stream_icon", "stream_type"),
 // so the last byte is looked at before the rest; keys are short, so no library call compares them.
 inline bool same_key(std::string_view a, std::string_view b) {
@@ -137,18 +135,37 @@ inline bool same_key(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The keys a record reads, with which of them have each length (modulo 32), so a member is
+// compared only with the keys of its own length.
+template <std::size_t N>
+struct JsonKeys {
+    static_assert(N <= 16);
+    std::array<std::string_view, N> names;
+    std::array<std::uint16_t, 32> by_length{};  // bit k: names[k] has this length
+
+    constexpr JsonKeys(const std::array<std::string_view, N>& keys) : names(keys) {
+        for (std::size_t k = 0; k < N; ++k) by_length[keys[k].size() % 32] |= static_cast<std::uint16_t>(1u << k);
+    }
+};
+
+// The fields `keys` of an object, found in one pass over its members (the first of a repeated
+// key, as json_field_text finds it); a field that is missing, or a value that is not an object,
+// leaves its place empty.
 template <std::size_t N>
 struct JsonFields {
     std::array<std::optional<simdjson::dom::element>, N> values;
-    JsonFields(simdjson::dom::element value, const std::array<std::string_view, N>& keys) {
+    JsonFields(simdjson::dom::element value, const JsonKeys<N>& keys) {
         simdjson::dom::object object;
         if (value.get_object().get(object)) return;
-        std::size_t left = N;
+        std::uint32_t left = (std::uint32_t{1} << N) - 1;  // bit k: keys.names[k] not found yet
         for (const simdjson::dom::key_value_pair member : object) {
-            for (std::size_t k = 0; k < N; ++k) {
-                if (!values[k] && same_key(member.key, keys[k])) {
+            std::uint32_t candidates = keys.by_length[member.key.size() % 32] & left;
+            while (candidates != 0) {
+                const int k = std::countr_zero(candidates);
+                candidates &= candidates - 1;
+                if (same_key(member.key, keys.names[k])) {
                     values[k] = member.value;
-                    --left;
+                    left &= ~(std::uint32_t{1} << k);
                     break;
                 }
             }
