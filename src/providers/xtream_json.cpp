@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <new>
+#include <system_error>
 #include <pthread.h>
 #include <vector>
 
@@ -528,9 +529,16 @@ StreamedArrayReader::StreamedArrayReader(std::size_t workers, std::size_t run_by
         const std::size_t cores = std::thread::hardware_concurrency();
         workers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
     }
+    for (std::size_t i = 0; i < workers; ++i) {
+        try {
+            shared_->workers.emplace_back([s = shared_.get()] { s->serve(); });
+        } catch (const std::system_error&) {
+            if (shared_->workers.empty()) throw;  // nothing started, nothing to stop
+            break;                                // fewer workers than asked for
+        }
+    }
     // Two runs waiting per worker keep them busy while the next ones arrive, and bound the copies.
-    shared_->limit = 3 * workers;
-    for (std::size_t i = 0; i < workers; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->serve(); });
+    shared_->limit = 3 * shared_->workers.size();
 }
 
 StreamedArrayReader::~StreamedArrayReader() {
