@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -187,5 +188,58 @@ long long peak_memory_gain_in_child(Work work) {
     waitpid(pid, nullptr, 0);
     return gain;
 }
+
+// A process forked at start-up, before the benchmarks' process has threads or a large heap, that
+// runs measurements needing processes of their own on request. After a fork every page of the
+// forking process is shared until written, so each page the benchmarks' process wrote next would
+// fault once more: a fork from it between timed runs slows whatever runs after it.
+class ForkedRunner {
+public:
+    // Tasks are numbered in the order given; each gives one figure.
+    explicit ForkedRunner(std::vector<std::function<double()>> tasks) {
+        int requests[2];
+        int answers[2];
+        if (pipe(requests) != 0 || pipe(answers) != 0) return;
+        const pid_t pid = fork();
+        if (pid < 0) return;
+        if (pid == 0) {
+            close(requests[1]);
+            close(answers[0]);
+            std::size_t task = 0;
+            while (read(requests[0], &task, sizeof task) == static_cast<ssize_t>(sizeof task)) {
+                const double figure = task < tasks.size() ? tasks[task]() : -1;
+                if (write(answers[1], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure)) break;
+            }
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        requests_ = requests[1];
+        answers_ = answers[0];
+        pid_ = pid;
+    }
+    ~ForkedRunner() {
+        if (pid_ <= 0) return;
+        close(requests_);
+        close(answers_);
+        waitpid(pid_, nullptr, 0);
+    }
+    ForkedRunner(const ForkedRunner&) = delete;
+    ForkedRunner& operator=(const ForkedRunner&) = delete;
+
+    // The figure of task `task`, or -1.
+    double run(std::size_t task) {
+        if (pid_ <= 0) return -1;
+        if (write(requests_, &task, sizeof task) != static_cast<ssize_t>(sizeof task)) return -1;
+        double figure = -1;
+        if (read(answers_, &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure)) return -1;
+        return figure;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int requests_ = -1;
+    int answers_ = -1;
+};
 
 }  // namespace morvane::bench

@@ -160,8 +160,9 @@ void BM_ParseListsAlone(benchmark::State& state) {
 BENCHMARK(BM_ParseListsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A film list of about 200 MB whose elements carry a long field the import does not keep, as a
-// broken or hostile server may send up to the cap: the import's peak over the answer's size.
-void BM_LargeAnswerPeakMemory(benchmark::State& state) {
+// broken or hostile server may send up to the cap: the import's peak over the answer's size. The
+// server and the import run in the runner's processes, forked before the timed benchmarks start.
+double large_answer_peak_per_byte() {
     static double answer_bytes = 0;
     static FakeXtreamServer* server = [] {
         auto* s = new FakeXtreamServer();
@@ -184,14 +185,20 @@ void BM_LargeAnswerPeakMemory(benchmark::State& state) {
     p.base_url = server->base_url();
     p.username = "u";
     p.password = "p";
+    const long long gain = morvane::bench::peak_memory_gain_in_child([&] {
+        auto result = morvane::refresh_xtream_provider(p);
+        if (!result || result->movies.size() != 50'000) _exit(2);
+    });
+    return gain < 0 ? -1 : static_cast<double>(gain) / answer_bytes;
+}
+
+morvane::bench::ForkedRunner* runner = nullptr;
+
+void BM_LargeAnswerPeakMemory(benchmark::State& state) {
     double ratio = 0;
     for (auto _ : state) {
-        const long long gain = morvane::bench::peak_memory_gain_in_child([&] {
-            auto result = morvane::refresh_xtream_provider(p);
-            if (!result || result->movies.size() != 50'000) _exit(2);
-        });
-        if (gain < 0) state.SkipWithError("the import failed");
-        ratio = static_cast<double>(gain) / answer_bytes;
+        ratio = runner->run(0);
+        if (ratio < 0) state.SkipWithError("the import failed");
     }
     state.counters["peak_per_answer_byte"] = ratio;
 }
@@ -200,6 +207,8 @@ BENCHMARK(BM_LargeAnswerPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1
 }  // namespace
 
 int main(int argc, char** argv) {
+    morvane::bench::ForkedRunner forked({large_answer_peak_per_byte});
+    runner = &forked;
     return morvane::bench::run_benchmarks(argc, argv,
                                           {
                                               {"BM_ImportCatalogue", "BM_FetchSameBytes", 2.0, ""},
