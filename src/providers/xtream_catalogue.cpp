@@ -2,10 +2,10 @@
 
 #include <array>
 #include <atomic>
-#include <optional>
 #include <chrono>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "common/unicode.hpp"
 #include "providers/fetch.hpp"
@@ -100,7 +100,8 @@ public:
             lock.unlock();
             if (records_.empty()) {
                 // About as many records as the first run holds per byte, and a little more.
-                const double per_byte = static_cast<double>(run.size()) / static_cast<double>(std::max<std::size_t>(run_bytes, 1));
+                const double per_byte =
+                    static_cast<double>(run.size()) / static_cast<double>(std::max<std::size_t>(run_bytes, 1));
                 records_.reserve(static_cast<std::size_t>(per_byte * static_cast<double>(answer_bytes) * 1.05) + 16);
             }
             records_.insert(records_.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
@@ -142,10 +143,11 @@ auto fetch_list(const Provider& provider, std::string_view action, ListReading& 
     reading.runs.begin([&](std::size_t index, simdjson::dom::array elements, std::size_t run_bytes) {
         joined.add(index, elements, run_bytes, expected_bytes.load(std::memory_order_relaxed), make);
     });
-    auto body = xtream_fetch(provider, action, "", std::move(reading.buffer), [&](const AnswerBody& so_far, std::uint64_t announced) {
+    auto arrived = [&](const AnswerBody& so_far, std::uint64_t announced) {
         expected_bytes.store(std::max<std::size_t>(so_far.size(), announced), std::memory_order_relaxed);
         reading.runs.arrived(so_far.view());
-    });
+    };
+    auto body = xtream_fetch(provider, action, "", std::move(reading.buffer), arrived);
     if (!body) return make_error(body.error());
     const bool read_in_runs = reading.runs.finish(body->view());
     std::vector<Record> records;
@@ -171,7 +173,7 @@ UtcTime utc_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds
 namespace {
 
 Category category_from(simdjson::dom::element element, std::uint64_t provider_id, ContentKind content) {
-    static constexpr JsonKeys<2> kKeys{std::array<std::string_view, 2>{"category_id", "category_name"}};
+    static constexpr JsonKeys<2> kKeys{{"category_id", "category_name"}};
     const JsonFields fields(element, kKeys);
     Category category;
     category.provider_id = provider_id;
@@ -189,8 +191,8 @@ struct StreamSource {
 };
 
 Channel channel_from(simdjson::dom::element element, const StreamSource& source) {
-    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"stream_id", "name",      "stream_icon", "direct_source",
-                                                              "category_id", "num",     "tv_archive",  "epg_channel_id"}};
+    static constexpr JsonKeys<8> kKeys{{"stream_id", "name", "stream_icon", "direct_source", "category_id",
+                                        "num", "tv_archive", "epg_channel_id"}};
     const JsonFields fields(element, kKeys);
     Channel channel;
     channel.provider_id = source.account.provider_id;
@@ -206,9 +208,8 @@ Channel channel_from(simdjson::dom::element element, const StreamSource& source)
 }
 
 Movie movie_from(simdjson::dom::element element, const StreamSource& source) {
-    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"stream_id", "category_id", "name",
-                                                              "stream_icon", "year",      "rating",
-                                                              "container_extension", "direct_source"}};
+    static constexpr JsonKeys<8> kKeys{{"stream_id", "category_id", "name", "stream_icon", "year", "rating",
+                                        "container_extension", "direct_source"}};
     const JsonFields fields(element, kKeys);
     Movie movie;
     movie.provider_id = source.account.provider_id;
@@ -225,8 +226,8 @@ Movie movie_from(simdjson::dom::element element, const StreamSource& source) {
 }
 
 Series series_from(simdjson::dom::element element, std::uint64_t provider_id) {
-    static constexpr JsonKeys<8> kKeys{std::array<std::string_view, 8>{"series_id", "category_id", "name", "plot",
-                                                              "cover",     "genre",       "year", "rating"}};
+    static constexpr JsonKeys<8> kKeys{{"series_id", "category_id", "name", "plot", "cover", "genre", "year",
+                                        "rating"}};
     const JsonFields fields(element, kKeys);
     Series series;
     series.provider_id = provider_id;

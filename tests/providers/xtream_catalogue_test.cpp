@@ -157,7 +157,9 @@ TEST(XtreamCatalogue, ListsReadWhileTheyArriveGiveTheWholeReadingsRecords) {
             auto result = refresh_xtream_provider(provider);
             ASSERT_TRUE(result.ok()) << folder << ": " << result.error();
             const XtreamAccount account{9, server.base_url(), "u s", "p\xC3\xA9"};
-            auto whole = [&](const char* action) { return parsed(testing::read_text_file(fixture(folder) + "/" + action + ".json")); };
+            auto whole = [&](const char* action) {
+                return parsed(testing::read_text_file(fixture(folder) + "/" + action + ".json"));
+            };
             EXPECT_EQ(result->channels, channels_from_answer(whole("get_live_streams").root(), account)) << folder;
             EXPECT_EQ(result->movies, movies_from_answer(whole("get_vod_streams").root(), account)) << folder;
             EXPECT_EQ(result->series, series_from_answer(whole("get_series").root(), 9)) << folder;
@@ -168,7 +170,8 @@ TEST(XtreamCatalogue, ListsReadWhileTheyArriveGiveTheWholeReadingsRecords) {
     for (int i = 0; i < 30'000; ++i) {
         if (i) films += i % 11 ? "," : " ,\n ";
         films += R"({"stream_id":)" + std::to_string(i) + R"(,"name":"Film )" + std::to_string(i) +
-                 (i % 97 ? R"(")" : R"(},{\"stream_id\":1}")") + R"(,"deep":[{"a":1},{"b":[]}],"container_extension":"mkv"})";
+                 (i % 97 ? R"(")" : R"(},{\"stream_id\":1}")") +
+                 R"(,"deep":[{"a":1},{"b":[]}],"container_extension":"mkv"})";
     }
     films += "]";
     ASSERT_GT(films.size(), std::size_t{2} << 20);
@@ -185,7 +188,8 @@ TEST(XtreamCatalogue, ListsReadWhileTheyArriveGiveTheWholeReadingsRecords) {
 // whole reading's error, and nothing is asked after it.
 TEST(XtreamCatalogue, LargeListThatBreaksLateFailsTheImport) {
     std::string films = "[";
-    for (int i = 0; i < 30'000; ++i) films += std::string(i ? "," : "") + R"({"stream_id":)" + std::to_string(i) + R"(,"name":"Film"})";
+    for (int i = 0; i < 30'000; ++i)
+        films += std::string(i ? "," : "") + R"({"stream_id":)" + std::to_string(i) + R"(,"name":"Film"})";
     const std::string broken = films + R"(,{"stream_id":01}])";
     films += "]";
     auto whole_error = parse_json_answer(broken);

@@ -226,7 +226,8 @@ TEST(XtreamJson, ListReadInRunsGivesTheWholeReading) {
 // reader ready for the next one.
 TEST(XtreamJson, StreamedReaderLeavesWhatItCannotReadAndCanBeReused) {
     std::string list = "[";
-    for (int i = 0; i < 40'000; ++i) list += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"pad\":\"" + std::string(20, 'p') + "\"}";
+    for (int i = 0; i < 40'000; ++i)
+        list += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"pad\":\"" + std::string(20, 'p') + "\"}";
     list += "]";
     ASSERT_GT(list.size(), std::size_t{1} << 20);
 
