@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -32,7 +33,22 @@ struct Transfer {
     bool head_sent = false;
     bool over_limit = false;
     bool cancelled = false;
+    // An exception of a callback (or of keeping the body: it may run out of memory) must not pass
+    // through libcurl's frames: it ends the transfer there and comes out of perform.
+    std::exception_ptr error;
 };
+
+// f() for a libcurl callback; when it throws, the exception is kept and `abort` tells libcurl to
+// end the transfer.
+template <class Result, class F>
+Result guarded(Transfer& t, Result abort, F f) noexcept {
+    try {
+        return f();
+    } catch (...) {
+        t.error = std::current_exception();
+        return abort;
+    }
+}
 
 bool send_head(Transfer& t) {
     if (t.head_sent) return true;
@@ -51,8 +67,7 @@ bool send_head(Transfer& t) {
     return true;
 }
 
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
+std::size_t keep_header_line(Transfer& t, char* data, std::size_t size, std::size_t count) {
     std::string_view line(data, size * count);
     // Each answer of a redirect chain starts with its status line; keep only the last answer's.
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
@@ -67,8 +82,12 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     return size * count;
 }
 
-std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
+    return guarded(t, std::size_t{0}, [&] { return keep_header_line(t, data, size, count); });
+}
+
+std::size_t take_body_piece(Transfer& t, char* data, std::size_t size, std::size_t count) {
     const std::size_t n = size * count;
     if (!send_head(t)) return 0;
     if (t.on_body) {
@@ -96,6 +115,11 @@ std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void*
     return n;
 }
 
+std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    return guarded(t, std::size_t{0}, [&] { return take_body_piece(t, data, size, count); });
+}
+
 // The body and its pieces as one text, each piece let go once copied, so the whole is held
 // about once.
 void join_body(Transfer& t) {
@@ -116,9 +140,11 @@ void join_body(Transfer& t) {
 // while the server is stalled.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Transfer*>(user);
-    if ((*t.keep_going)()) return 0;
-    t.cancelled = true;
-    return 1;
+    return guarded(t, 1, [&] {
+        if ((*t.keep_going)()) return 0;
+        t.cancelled = true;
+        return 1;
+    });
 }
 
 std::string describe_failure(CURLcode code, const Transfer& t) {
@@ -182,6 +208,7 @@ Result<HttpResponse> perform(const HttpRequest& req, Transfer& t) {
     }
 
     const CURLcode code = curl_easy_perform(c);
+    if (t.error) std::rethrow_exception(t.error);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
     if (t.cancelled) {
         t.response.cancelled = true;

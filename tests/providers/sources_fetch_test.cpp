@@ -1,6 +1,8 @@
 // fetch_source and the HTTP wrapper against a local server and real files.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <atomic>
 #include <chrono>
 
@@ -188,6 +190,30 @@ TEST_F(FetchServer, StreamedBodyShowsTheHeadAndCanCancel) {
                                      [&](const HttpResponse&) { return called = true; });
     ASSERT_FALSE(missing.ok());
     EXPECT_FALSE(called);
+}
+
+// A callback that throws (running out of memory while keeping a body, say) ends the transfer and
+// its exception comes out of the call, not through the HTTP library's own code.
+TEST_F(FetchServer, ExceptionOfACallbackEndsTheTransferAndComesOut) {
+    HttpRequest req;
+    req.url = srv.url("/big");
+    std::size_t pieces = 0;
+    EXPECT_THROW(http_get_streamed(req, [&](std::string_view) -> bool {
+        ++pieces;
+        throw std::runtime_error("no room");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(pieces, 1u);
+    EXPECT_THROW(http_get_streamed(
+                     req, [](std::string_view) { return true; },
+                     [](const HttpResponse&) -> bool { throw std::length_error("head"); }),
+                 std::length_error);
+    req.keep_going = []() -> bool { throw std::runtime_error("asked"); };
+    EXPECT_THROW(http_get(req), std::runtime_error);
+    req.keep_going = {};
+    auto after = http_get(req);
+    ASSERT_TRUE(after.ok()) << after.error();
+    EXPECT_EQ(after->body.size(), 5000u);
 }
 
 TEST_F(FetchServer, ReadLimitEndsAStalledTransfer) {
