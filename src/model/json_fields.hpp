@@ -30,8 +30,14 @@ struct Field {
     M R::*member;
 };
 
+// Field names are written without escapes, so they must be printable ASCII without '"' or '\\';
+// one that is not stops the build, as the descriptions are constant.
 template <class R, class M>
 constexpr Field<R, M> field(std::string_view key, M R::*member) {
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') throw "a field name needs an escape";
+    }
     return Field<R, M>{key, member};
 }
 

@@ -31,6 +31,9 @@ public:
     void end_array() { close(']'); }
     // The key of the next member of the open object.
     void key(std::string_view k);
+    // The same for a name that needs no escapes: a record's field names, which are plain ASCII
+    // words of this program's own.
+    void field_key(std::string_view k);
 
     void string(std::string_view s);
     void unsigned_number(std::uint64_t n);
@@ -38,10 +41,13 @@ public:
     void boolean(bool b);
     void null();
 
+    // Room for a text of about this many bytes, so a large one grows in place.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
 private:
+    void next_key(std::string_view k, bool escaped);
     void before_value();
     void open(char bracket);
     void close(char bracket);
@@ -138,7 +144,7 @@ struct ValueWriter<T> {
         w.begin_object();
         std::apply(
             [&](const auto&... f) {
-                ((w.key(f.key), write_value(w, r.*(f.member))), ...);
+                ((w.field_key(f.key), write_value(w, r.*(f.member))), ...);
             },
             Record<T>::fields);
         w.end_object();

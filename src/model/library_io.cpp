@@ -1,5 +1,7 @@
 #include "model/library_io.hpp"
 
+#include <atomic>
+
 #include "common/unicode.hpp"
 #include "model/base64.hpp"
 #include "model/data_files.hpp"
@@ -22,7 +24,17 @@ void raise_to_ids_in_use(Library& library) {
 
 }  // namespace
 
-std::string write_library_json(const Library& library) { return json::to_json(library, json::Form::Compact); }
+std::string write_library_json(const Library& library) {
+    // The library written last is a good guess of this one's size: the text then grows in place
+    // instead of being copied at every doubling.
+    static std::atomic<std::size_t> last_size{0};
+    json::JsonWriter writer(json::Form::Compact);
+    const std::size_t guess = last_size.load(std::memory_order_relaxed);
+    writer.reserve(guess + guess / 16);
+    json::write_value(writer, library);
+    last_size.store(writer.text().size(), std::memory_order_relaxed);
+    return writer.take();
+}
 
 std::optional<Library> read_library_json(simdjson::padded_string_view text) { return json::parse_json<Library>(text); }
 

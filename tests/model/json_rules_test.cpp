@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -223,6 +224,51 @@ TEST(JsonWrite, EscapesExactlyTheListedCharacters) {
     // A NUL inside a text is written too.
     Inner nul{0, std::string("a\0b", 3)};
     EXPECT_EQ(to_json(nul), "{\"small\":0,\"name\":\"a\\u0000b\"}");
+}
+
+// Long texts are scanned many bytes at a time: wherever the characters to escape, the bytes just
+// below and above them and non-ASCII letters stand in a text, and whatever its length, the text is
+// written byte for byte as the escaping rule below gives it.
+TEST(JsonWrite, LongTextsEscapeEveryCharacterWhereverItStands) {
+    auto escaped = [](std::string_view s) {
+        static constexpr char hex[] = "0123456789abcdef";
+        std::string out = "\"";
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"') out += "\\\"";
+            else if (c == '\\') out += "\\\\";
+            else if (c == '\b') out += "\\b";
+            else if (c == '\t') out += "\\t";
+            else if (c == '\n') out += "\\n";
+            else if (c == '\f') out += "\\f";
+            else if (c == '\r') out += "\\r";
+            else if (c < 0x20) out += std::string("\\u00") + hex[c >> 4] + hex[c & 0xF];
+            else out += ch;
+        }
+        return out + "\"";
+    };
+    const std::string pieces[] = {"a", "Z", " ", "!", "#", "[", "]", "~", "\x7f", "/", "\"", "\\",
+                                  std::string(1, '\0'), "\x01", "\x1f", "\b", "\t", "\n", "\f", "\r",
+                                  "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x93\xBA", "\xD0\x96"};
+    std::mt19937 random(12345);
+    auto next = [&] { return static_cast<std::uint32_t>(random()); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = next() % 90;
+        // Mostly plain letters, so runs of sixteen and more bytes with nothing to escape come up.
+        while (text.size() < length) text += next() % 4 ? std::string(1, static_cast<char>('a' + next() % 26))
+                                                         : pieces[next() % std::size(pieces)];
+        const Inner in{7, text};
+        ASSERT_EQ(to_json(in), "{\"small\":7,\"name\":" + escaped(text) + "}") << "round " << round;
+    }
+    // A bad byte far into a long text is still found and repaired.
+    for (const std::size_t at : {0, 15, 16, 31, 40}) {
+        std::string text(48, 'a');
+        text[at] = '\xFF';
+        auto back = parse_json_text<Inner>(to_json(Inner{1, text}));
+        ASSERT_TRUE(back) << at;
+        EXPECT_EQ(back->name.substr(at, 3), "\xEF\xBF\xBD") << at;
+    }
 }
 
 TEST(JsonWrite, InvalidUtf8IsWrittenAsReplacementCharacters) {
