@@ -61,7 +61,6 @@ std::string stream_url_for(std::string direct, const std::string& prefix, const 
 // back, so the lists fault in only as much fresh memory as the largest of them needs; the workers
 // that read each answer while it arrives; and a parser for the answers they cannot read.
 struct ListReading {
-    explicit ListReading(std::size_t workers = 0) : runs(workers) {}
     AnswerBody buffer;
     StreamedArrayReader runs;
     simdjson::dom::parser parser;
@@ -149,20 +148,17 @@ auto fetch_list(const Provider& provider, std::string_view action, ListReading& 
     };
     auto body = xtream_fetch(provider, action, "", std::move(reading.buffer), arrived);
     if (!body) return make_error(body.error());
-    const bool read_in_runs = reading.runs.finish(body->view());
     std::vector<Record> records;
-    if (read_in_runs) {
+    Result<bool> read = true;
+    if (reading.runs.finish(body->view())) {
         records = joined.take();
     } else {
-        auto read = for_each_answer_element(
+        read = for_each_answer_element(
             *body, [&] { records.clear(); }, [&](simdjson::dom::element e) { records.push_back(make(e)); },
             reading.parser, [&](std::size_t count) { records.reserve(count); });
-        if (!read) {
-            reading.buffer = std::move(*body);
-            return make_error(read.error());
-        }
     }
     reading.buffer = std::move(*body);
+    if (!read) return make_error(read.error());
     return records;
 }
 
@@ -269,13 +265,6 @@ std::string xtream_guide_url(const Provider& provider, std::string_view normalis
     url.append("/xmltv.php?username=").append(percent_encode(provider.username));
     url.append("&password=").append(percent_encode(provider.password));
     return url;
-}
-
-Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
-                                                      ContentKind content) {
-    ListReading reading(1);
-    return fetch_list(provider, action, reading,
-                      [&](simdjson::dom::element e) { return category_from(e, provider.id, content); });
 }
 
 Result<ImportResult> refresh_xtream_provider(Provider provider) {

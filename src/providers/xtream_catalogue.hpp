@@ -32,12 +32,6 @@ std::vector<Series> series_from_answer(simdjson::dom::element answer, std::uint6
 // The provider's epg_url when it is not blank, else the server's xmltv.php address.
 std::string xtream_guide_url(const Provider& provider, std::string_view normalised_server);
 
-// One category list. A request that fails (no connection, error status, a body that is not JSON)
-// is an error, so an import never replaces good categories by an empty list; a JSON answer that is
-// not an array is an empty list.
-Result<std::vector<Category>> fetch_xtream_categories(const Provider& provider, std::string_view action,
-                                                      ContentKind content);
-
 // The whole import. Fails with the account check's text, or with the error of a list that could
 // not be had; a guide that cannot be loaded only adds " (guide not loaded: {})" to the summary.
 Result<ImportResult> refresh_xtream_provider(Provider provider);

@@ -472,7 +472,8 @@ struct StreamedArrayReader::Shared {
     simdjson::dom::parser here;
     std::vector<char> here_text;
 
-    // The run in `text`, as read_run reads it, false when it does not parse as an array.
+    // Parses a run (its first `length` bytes of `text`) and hands its elements to `run`; false
+    // when it does not parse as an array.
     static bool read_run(simdjson::dom::parser& parser, const std::vector<char>& text, std::size_t length,
                          std::size_t index, const RunCallback& run) {
         if (parser.capacity() < length || parser.max_depth() != kMaxDepth) {
